@@ -1,0 +1,98 @@
+// The serial port engine: one engine owns one port for one owner.
+// The owner's thread queues bytes and polls for received ones; a worker
+// thread drains the transmit ring to the driver.
+#pragma once
+
+#include "SerialPlatform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+
+namespace velmora::serial {
+
+class EventFd;
+
+class CRS232 {
+public:
+    static constexpr int RingSize = 65536;
+    static constexpr int ChunkSize = 16384;
+
+    CRS232();
+    explicit CRS232(std::shared_ptr<SerialPlatform> platform);
+    virtual ~CRS232();
+    CRS232(const CRS232&) = delete;
+    CRS232& operator=(const CRS232&) = delete;
+
+    // Public settings, set before Open or before ApplyLineSettings.
+    int PortNumber = 1;
+    int BaudRate = 9600;
+    int Parity = 'N';
+    int DataBits = 8;
+    int StopBits = 1;
+
+    bool Open();
+    bool OpenPort(int port, int baud, char parity, int dataBits, int stopBits);
+    void Close();
+    bool IsOpen() const { return open_; }
+    bool ApplyLineSettings();
+
+    int InQueueCount();
+    int Read(void* buffer, unsigned maxLength);
+    int ReadBytes(void* buffer, int count, unsigned timeoutMs);
+    int ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char terminator);
+    void DiscardInput(unsigned quietMs);
+
+    bool Write(const void* data, int length);
+    bool WriteString(const char* text);
+
+    void SetRTS(bool on);
+    void SetDTR(bool on);
+    uint32_t GetModemStatus();
+
+    // "COM%d" of the last Open.
+    const std::string& PortName() const { return portName_; }
+    // The block the last ApplyLineSettings built.
+    const LineSettingsBlock& LineSettings() const { return dcb_; }
+    // True once the open device went away (far end closed, adapter
+    // unplugged). Reads then return 0 and writes are dropped; the owner
+    // should Close and show itself off-line.
+    bool DeviceLost() const { return lost_.load(); }
+    // Bytes dropped because the transmit ring was full, since the last Open,
+    // and the text that reports it ("COM3 TxD buffer overflow"); empty when
+    // nothing was dropped.
+    uint64_t DroppedBytes() const { return dropped_.load(); }
+    std::string OverflowText() const;
+
+    // Builds the line-settings block from five settings (unknown baud rates
+    // give 9600, lower-case or unknown parity letters none, stop code 2 two,
+    // 15 one and a half, anything else one).
+    static LineSettingsBlock BuildLineSettings(int baud, int parity, int dataBits, int stopBits);
+
+private:
+    void TransmitWorker();
+    bool ReadOneByte(unsigned char& byte, uint64_t deadlineMs);
+    void MarkLost();
+
+    std::shared_ptr<SerialPlatform> platform_;
+    std::string portName_;
+    std::thread worker_;
+    int ringRead_ = 0;
+    int ringWrite_ = 0;
+    int ringCount_ = 0;
+    std::unique_ptr<EventFd> dataQueued_;
+    std::unique_ptr<EventFd> stopRequest_;
+    std::binary_semaphore ringLock_{1};
+    LineSettingsBlock dcb_;
+    bool open_ = false;
+    std::unique_ptr<SerialDevice> device_;
+    std::unique_ptr<unsigned char[]> txRing_;
+    std::atomic<bool> lost_{false};
+    std::atomic<uint64_t> dropped_{0};
+};
+
+} // namespace velmora::serial

@@ -1,0 +1,42 @@
+// Modem lines for devices that have none (pseudo-terminals). Data goes
+// through the real device; RTS/DTR and the status lines live in a shared
+// state a test reads and sets. Installed with SetDefaultPlatform().
+#pragma once
+
+#include "SerialPlatform.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace velmora::serial {
+
+struct ModemLines {
+    std::atomic<bool> rts{false};
+    std::atomic<bool> dtr{false};
+    std::atomic<uint32_t> status{0};  // MS_* bits the device reports
+    // Every change of RTS/DTR in order: "RTS1", "DTR0", ...
+    std::vector<std::string> History() const;
+    void Record(const std::string& change);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> history_;
+};
+
+class FakeModemPlatform : public SerialPlatform {
+public:
+    explicit FakeModemPlatform(std::shared_ptr<SerialPlatform> real);
+    std::unique_ptr<SerialDevice> Open(int portNumber) override;
+    // The lines of COMn (created on first use; kept across opens).
+    std::shared_ptr<ModemLines> Lines(int portNumber);
+
+private:
+    std::shared_ptr<SerialPlatform> real_;
+    std::mutex mutex_;
+    std::map<int, std::shared_ptr<ModemLines>> lines_;
+};
+
+} // namespace velmora::serial
