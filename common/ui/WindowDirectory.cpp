@@ -1,0 +1,222 @@
+#include "WindowDirectory.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QVariantMap>
+
+#include <unistd.h>
+
+namespace velmora::ui {
+
+// The bus face of a registered window: two properties, two methods.
+class WindowDirectoryAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.velmora.Window")
+    Q_PROPERTY(QString Title READ Title)
+    Q_PROPERTY(bool Visible READ Visible)
+public:
+    explicit WindowDirectoryAdaptor(WindowDirectory* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
+
+    QString Title() const { return owner_->Title(); }
+    bool Visible() const { return owner_->Visible(); }
+
+public slots:
+    Q_NOREPLY void PostMessage(uint message, int wParam, int lParam) { owner_->Deliver(message, wParam, lParam); }
+    Q_NOREPLY void Activate() { owner_->DoActivate(); }
+
+private:
+    WindowDirectory* owner_;
+};
+
+namespace {
+
+constexpr int TitleLimit = 100;
+constexpr int PropertyTimeoutMs = 1000;
+
+// Windows of this process, answered directly: asking ourselves over the bus
+// with a blocking call would wait for our own event loop.
+QList<WindowDirectory*>& LocalWindows()
+{
+    static QList<WindowDirectory*> windows;
+    return windows;
+}
+
+bool HaveBus()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    return QDBusConnection::sessionBus().isConnected();
+}
+
+int NextConnectionNumber()
+{
+    static int next = 0;
+    return ++next;
+}
+
+} // namespace
+
+WindowDirectory::WindowDirectory(Callbacks callbacks, QObject* parent) : QObject(parent), callbacks_(std::move(callbacks))
+{
+    new WindowDirectoryAdaptor(this);
+    if (!QCoreApplication::instance())
+        return;
+
+    // Each window gets its own connection, so each can own "/MainWindow".
+    connectionName_ = QStringLiteral("velmora-window-%1").arg(NextConnectionNumber());
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(connectionName_);
+        connectionName_.clear();
+        return;
+    }
+    const QString base = QString::fromLatin1(ServicePrefix) + QStringLiteral("p%1").arg(::getpid());
+    for (int n = 1; n <= 64 && !registered_; ++n) {
+        const QString name = n == 1 ? base : base + QStringLiteral("_%1").arg(n);
+        if (bus.registerService(name)) {
+            service_ = name;
+            registered_ = true;
+        }
+    }
+    if (registered_ && !bus.registerObject(QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportAdaptors)) {
+        bus.unregisterService(service_);
+        registered_ = false;
+        service_.clear();
+    }
+    if (!registered_) {
+        QDBusConnection::disconnectFromBus(connectionName_);
+        connectionName_.clear();
+        return;
+    }
+    LocalWindows().append(this);
+}
+
+WindowDirectory::~WindowDirectory()
+{
+    LocalWindows().removeAll(this);
+    if (!connectionName_.isEmpty()) {
+        QDBusConnection bus(connectionName_);
+        if (registered_) {
+            bus.unregisterObject(QString::fromLatin1(ObjectPath));
+            bus.unregisterService(service_);
+        }
+        QDBusConnection::disconnectFromBus(connectionName_);
+    }
+}
+
+QString WindowDirectory::Title() const
+{
+    return callbacks_.title ? callbacks_.title() : QString();
+}
+
+bool WindowDirectory::Visible() const
+{
+    return callbacks_.visible ? callbacks_.visible() : false;
+}
+
+void WindowDirectory::Deliver(unsigned message, int wParam, int lParam)
+{
+    if (callbacks_.postMessage)
+        callbacks_.postMessage(message, wParam, lParam);
+}
+
+void WindowDirectory::DoActivate()
+{
+    if (callbacks_.activate)
+        callbacks_.activate();
+}
+
+QList<WindowEntry> WindowDirectory::ListWindows()
+{
+    QList<WindowEntry> result;
+    if (!HaveBus())
+        return result;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* daemon = bus.interface();
+    if (!daemon)
+        return result;
+    const QDBusReply<QStringList> names = daemon->registeredServiceNames();
+    if (!names.isValid())
+        return result;
+    QStringList ours;
+    for (const QString& name : names.value()) {
+        if (name.startsWith(QLatin1String(ServicePrefix)))
+            ours.append(name);
+    }
+    ours.sort();
+    for (const QString& name : ours) {
+        WindowEntry entry;
+        entry.service = name;
+        WindowDirectory* local = nullptr;
+        for (WindowDirectory* w : LocalWindows()) {
+            if (w->service_ == name)
+                local = w;
+        }
+        if (local) {
+            entry.title = local->Title();
+            entry.visible = local->Visible();
+        } else {
+            QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(ObjectPath),
+                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                               QStringLiteral("GetAll"));
+            call << QString::fromLatin1(Interface);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, PropertyTimeoutMs);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                continue;  // gone, or not one of ours after all
+            const QVariantMap props = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+            entry.title = props.value(QStringLiteral("Title")).toString();
+            entry.visible = props.value(QStringLiteral("Visible")).toBool();
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+QList<WindowEntry> WindowDirectory::FindVisibleWindows(const QStringList& prefixes)
+{
+    QList<WindowEntry> result;
+    for (const WindowEntry& entry : ListWindows()) {
+        if (!entry.visible)
+            continue;
+        const QString title = entry.title.left(TitleLimit);
+        if (title.isEmpty())
+            continue;
+        for (const QString& prefix : prefixes) {
+            if (title.startsWith(prefix, Qt::CaseInsensitive)) {
+                result.append(entry);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+bool WindowDirectory::PostMessage(const QString& service, unsigned message, int wParam, int lParam)
+{
+    if (!HaveBus())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(ObjectPath),
+                                                       QString::fromLatin1(Interface), QStringLiteral("PostMessage"));
+    call << message << wParam << lParam;
+    call.setAutoStartService(false);
+    return QDBusConnection::sessionBus().send(call);
+}
+
+bool WindowDirectory::Activate(const QString& service)
+{
+    if (!HaveBus())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(ObjectPath),
+                                                       QString::fromLatin1(Interface), QStringLiteral("Activate"));
+    call.setAutoStartService(false);
+    return QDBusConnection::sessionBus().send(call);
+}
+
+} // namespace velmora::ui
+
+#include "WindowDirectory.moc"

@@ -1,0 +1,81 @@
+// The window directory: how main windows of our programs find each other.
+// A registered main window publishes its title and visibility on the session
+// bus and accepts posted messages; another program lists the windows, picks
+// them by title and posts to them without waiting. Without a session bus the
+// directory is empty and every call quietly does nothing.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace velmora::ui {
+
+// Asks the terminal's main window to release (wParam 1003) or take back
+// (wParam 1004) its serial port.
+inline constexpr unsigned WM_PORT_REQUEST = 0x8065;
+inline constexpr int PortRequestRelease = 1003;
+inline constexpr int PortRequestTakeBack = 1004;
+
+// One entry of the directory.
+struct WindowEntry {
+    QString service;  // bus name, e.g. "com.velmora.Window.p1234"
+    QString title;
+    bool visible = false;
+};
+
+class WindowDirectoryAdaptor;
+
+// Registers one main window for as long as the object lives.
+class WindowDirectory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* ServicePrefix = "com.velmora.Window.";
+    static constexpr const char* ObjectPath = "/MainWindow";
+    static constexpr const char* Interface = "com.velmora.Window";
+
+    struct Callbacks {
+        std::function<QString()> title;
+        std::function<bool()> visible;
+        // A message posted to the window: message, wParam, lParam.
+        std::function<void(unsigned, int, int)> postMessage;
+        // Restore if minimised, raise, focus.
+        std::function<void()> activate;
+    };
+
+    explicit WindowDirectory(Callbacks callbacks, QObject* parent = nullptr);
+    ~WindowDirectory() override;
+
+    // True when the window is published on the session bus.
+    bool IsRegistered() const { return registered_; }
+    QString ServiceName() const { return service_; }
+
+    // Every registered window, in the order of their bus names.
+    static QList<WindowEntry> ListWindows();
+    // Visible windows whose non-empty title (its first 100 characters) begins
+    // with one of the prefixes, without regard to case.
+    static QList<WindowEntry> FindVisibleWindows(const QStringList& prefixes);
+    // Posts a message to a window and returns at once. False when it could
+    // not be sent at all.
+    static bool PostMessage(const QString& service, unsigned message, int wParam, int lParam);
+    // Asks a window to come forward; returns at once.
+    static bool Activate(const QString& service);
+
+    // Used by the bus adaptor.
+    QString Title() const;
+    bool Visible() const;
+    void Deliver(unsigned message, int wParam, int lParam);
+    void DoActivate();
+
+private:
+    Callbacks callbacks_;
+    QString service_;
+    QString connectionName_;
+    bool registered_ = false;
+};
+
+} // namespace velmora::ui
