@@ -1,0 +1,373 @@
+#include "CRS232.h"
+
+#include "posix/PosixSerial.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace velmora::serial {
+
+// An auto-reset event that poll() can wait on together with the device.
+class EventFd {
+public:
+    EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~EventFd() { close(fd_); }
+    int Fd() const { return fd_; }
+    void Signal()
+    {
+        uint64_t one = 1;
+        while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {}
+    }
+    // Consumes the signal; true when the event was signalled.
+    bool Reset()
+    {
+        uint64_t value = 0;
+        return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+    }
+
+private:
+    int fd_;
+};
+
+namespace {
+
+std::mutex platformMutex;
+std::shared_ptr<SerialPlatform> defaultPlatform;
+
+uint64_t NowMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int PollRetry(pollfd* fds, nfds_t count, int timeoutMs)
+{
+    for (;;) {
+        int r = poll(fds, count, timeoutMs);
+        if (r >= 0 || errno != EINTR)
+            return r;
+    }
+}
+
+constexpr short GoneEvents = POLLHUP | POLLERR | POLLNVAL;
+
+} // namespace
+
+std::shared_ptr<SerialPlatform> DefaultPlatform()
+{
+    std::lock_guard lock(platformMutex);
+    if (!defaultPlatform)
+        defaultPlatform = std::make_shared<posix::PosixSerialPlatform>();
+    return defaultPlatform;
+}
+
+void SetDefaultPlatform(std::shared_ptr<SerialPlatform> platform)
+{
+    std::lock_guard lock(platformMutex);
+    defaultPlatform = std::move(platform);
+}
+
+CRS232::CRS232() : CRS232(DefaultPlatform()) {}
+
+CRS232::CRS232(std::shared_ptr<SerialPlatform> platform)
+    : platform_(std::move(platform)), dataQueued_(std::make_unique<EventFd>()), stopRequest_(std::make_unique<EventFd>())
+{
+}
+
+CRS232::~CRS232()
+{
+    Close();
+}
+
+LineSettingsBlock CRS232::BuildLineSettings(int baud, int parity, int dataBits, int stopBits)
+{
+    static constexpr int rates[] = { 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200 };
+    LineSettingsBlock b;
+    b.baudRate = std::find(std::begin(rates), std::end(rates), baud) != std::end(rates) ? static_cast<uint32_t>(baud) : 9600;
+    b.byteSize = static_cast<uint8_t>(dataBits & 0xFF);
+    switch (parity) {
+    case 'E': b.parity = LineSettingsBlock::EvenParity; break;
+    case 'O': b.parity = LineSettingsBlock::OddParity; break;
+    case 'M': b.parity = LineSettingsBlock::MarkParity; break;
+    case 'S': b.parity = LineSettingsBlock::SpaceParity; break;
+    default: b.parity = LineSettingsBlock::NoParity; break;
+    }
+    b.stopBits = stopBits == 2 ? LineSettingsBlock::TwoStopBits
+        : stopBits == 15       ? LineSettingsBlock::OneHalfStopBits
+                               : LineSettingsBlock::OneStopBit;
+    return b;
+}
+
+bool CRS232::Open()
+{
+    portName_ = "COM" + std::to_string(PortNumber);
+    // Shut a port that is still open down completely first.
+    Close();
+    ringRead_ = ringWrite_ = ringCount_ = 0;
+    lost_ = false;
+    dropped_ = 0;
+    device_ = platform_->Open(PortNumber);
+    if (!device_)
+        return false;
+    open_ = true;
+    txRing_ = std::make_unique<unsigned char[]>(RingSize);
+    ApplyLineSettings();
+    dataQueued_->Reset();
+    stopRequest_->Reset();
+    worker_ = std::thread(&CRS232::TransmitWorker, this);
+    return true;
+}
+
+bool CRS232::OpenPort(int port, int baud, char parity, int dataBits, int stopBits)
+{
+    PortNumber = port;
+    BaudRate = baud;
+    Parity = parity;
+    DataBits = dataBits;
+    StopBits = stopBits;
+    return Open();
+}
+
+void CRS232::Close()
+{
+    if (!open_)
+        return;
+    if (worker_.joinable()) {
+        stopRequest_->Signal();
+        worker_.join();
+    }
+    device_->SetDtr(false);
+    device_->SetRts(false);
+    device_.reset();
+    open_ = false;
+    txRing_.reset();
+}
+
+bool CRS232::ApplyLineSettings()
+{
+    dcb_ = BuildLineSettings(BaudRate, Parity, DataBits, StopBits);
+    return open_ && device_->Configure(dcb_);
+}
+
+void CRS232::MarkLost()
+{
+    lost_ = true;
+}
+
+int CRS232::InQueueCount()
+{
+    if (!open_ || lost_)
+        return 0;
+    return std::max(device_->InQueue(), 0);
+}
+
+int CRS232::Read(void* buffer, unsigned maxLength)
+{
+    if (!open_ || maxLength == 0 || lost_)
+        return 0;
+    int waiting = device_->InQueue();
+    if (waiting < 0)
+        return 0;
+    if (waiting == 0) {
+        // Nothing waits: find out whether the device is still there.
+        unsigned char probe;
+        if (device_->ReadSome(&probe, 0) < 0)
+            MarkLost();
+        return 0;
+    }
+    ssize_t n = device_->ReadSome(buffer, std::min<size_t>(static_cast<size_t>(waiting), maxLength));
+    if (n < 0) {
+        MarkLost();
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+bool CRS232::ReadOneByte(unsigned char& byte, uint64_t deadlineMs)
+{
+    for (;;) {
+        if (!open_ || lost_)
+            return false;
+        if (device_->InQueue() > 0 && Read(&byte, 1) == 1)
+            return true;
+        uint64_t now = NowMs();
+        if (now >= deadlineMs)
+            return false;
+        // Wait for the next byte instead of spinning.
+        pollfd p { device_->PollFd(), POLLIN, 0 };
+        if (PollRetry(&p, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - now, 1000))) > 0 && (p.revents & GoneEvents)
+            && device_->InQueue() <= 0) {
+            MarkLost();
+            return false;
+        }
+    }
+}
+
+int CRS232::ReadBytes(void* buffer, int count, unsigned timeoutMs)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    int i = 0;
+    uint64_t start = NowMs();
+    while (i < count && NowMs() - start < timeoutMs) {
+        unsigned char b;
+        if (!ReadOneByte(b, start + timeoutMs))
+            break;
+        out[i++] = b;
+        start = NowMs();
+    }
+    return i;
+}
+
+int CRS232::ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char terminator)
+{
+    int i = 0;
+    uint64_t start = NowMs();
+    while (i < maxLength && NowMs() - start < timeoutMs) {
+        unsigned char b;
+        if (!ReadOneByte(b, start + timeoutMs))
+            break;
+        buffer[i] = static_cast<char>(b);
+        if (buffer[i] == terminator) {
+            buffer[i + 1] = '\0';
+            return i + 1;
+        }
+        ++i;
+        start = NowMs();
+    }
+    buffer[i] = '\0';
+    return i;
+}
+
+void CRS232::DiscardInput(unsigned quietMs)
+{
+    uint64_t last = NowMs();
+    unsigned char scratch[100];
+    for (uint64_t now = last; now - last < quietMs; now = NowMs()) {
+        if (!open_ || lost_)
+            return;
+        int waiting = device_->InQueue();
+        if (waiting > 0) {
+            if (Read(scratch, static_cast<unsigned>(std::min(waiting, 100))) > 0)
+                last = NowMs();
+            continue;
+        }
+        pollfd p { device_->PollFd(), POLLIN, 0 };
+        PollRetry(&p, 1, static_cast<int>(last + quietMs - now));
+        if ((p.revents & GoneEvents) && device_->InQueue() <= 0)
+            MarkLost();
+    }
+}
+
+bool CRS232::Write(const void* data, int length)
+{
+    if (!open_ || length < 1)
+        return false;
+    if (lost_)
+        return false;  // nothing can be queued for a device that is gone
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    int copied = 0;
+    ringLock_.acquire();
+    for (; copied < length && ringCount_ < RingSize; ++copied) {
+        txRing_[ringWrite_] = bytes[copied];
+        ringWrite_ = (ringWrite_ + 1) % RingSize;
+        ++ringCount_;
+    }
+    ringLock_.release();
+    if (copied < length)
+        dropped_ += static_cast<uint64_t>(length - copied);
+    dataQueued_->Signal();
+    return true;
+}
+
+bool CRS232::WriteString(const char* text)
+{
+    return Write(text, static_cast<int>(strlen(text)));
+}
+
+std::string CRS232::OverflowText() const
+{
+    return dropped_ ? portName_ + " TxD buffer overflow" : std::string();
+}
+
+void CRS232::SetRTS(bool on)
+{
+    if (open_)
+        device_->SetRts(on);
+}
+
+void CRS232::SetDTR(bool on)
+{
+    if (open_)
+        device_->SetDtr(on);
+}
+
+uint32_t CRS232::GetModemStatus()
+{
+    return open_ ? device_->ModemStatus() : 0;
+}
+
+void CRS232::TransmitWorker()
+{
+    auto chunk = std::make_unique<unsigned char[]>(ChunkSize);
+    const int deviceFd = device_->PollFd();
+    for (;;) {
+        pollfd events[2] = { { stopRequest_->Fd(), POLLIN, 0 }, { dataQueued_->Fd(), POLLIN, 0 } };
+        PollRetry(events, 2, -1);
+        if (stopRequest_->Reset())
+            return;  // a stop request wins over queued data
+        dataQueued_->Reset();
+
+        ringLock_.acquire();
+        while (ringCount_ > 0) {
+            // Room in the driver: at most one chunk beyond what it still holds.
+            int queued = std::max(device_->OutQueue(), 0);
+            int room = ChunkSize - queued;
+            int moved = 0;
+            while (moved < room && ringCount_ > 0) {
+                chunk[moved++] = txRing_[ringRead_];
+                ringRead_ = (ringRead_ + 1) % RingSize;
+                --ringCount_;
+            }
+            ringLock_.release();
+
+            // One write in flight: send the whole chunk, waiting for the driver
+            // to take it, unless a stop request comes first.
+            int sent = 0;
+            bool waitForRoom = moved == 0;
+            while (sent < moved || waitForRoom) {
+                ssize_t n = lost_ ? -1 : (moved ? device_->WriteSome(chunk.get() + sent, static_cast<size_t>(moved - sent)) : 0);
+                if (n < 0) {
+                    MarkLost();  // the chunk is lost; the owner learns it from DeviceLost()
+                    break;
+                }
+                sent += static_cast<int>(n);
+                if (sent == moved && !waitForRoom)
+                    break;
+                pollfd w[2] = { { stopRequest_->Fd(), POLLIN, 0 }, { deviceFd, POLLOUT, 0 } };
+                PollRetry(w, 2, waitForRoom ? 10 : -1);
+                if (stopRequest_->Reset())
+                    return;
+                if ((w[1].revents & GoneEvents) && !(w[1].revents & POLLOUT)) {
+                    MarkLost();
+                    break;
+                }
+                waitForRoom = false;
+            }
+
+            ringLock_.acquire();
+            if (lost_) {
+                // Nothing will reach a device that is gone: drop what waits.
+                ringRead_ = ringWrite_;
+                ringCount_ = 0;
+            }
+        }
+        ringLock_.release();
+    }
+}
+
+} // namespace velmora::serial
