@@ -270,13 +270,17 @@ bool CRS232::Write(const void* data, int length)
     if (lost_)
         return false;  // nothing can be queued for a device that is gone
     const auto* bytes = static_cast<const unsigned char*>(data);
-    int copied = 0;
     ringLock_.acquire();
-    for (; copied < length && ringCount_ < RingSize; ++copied) {
-        txRing_[ringWrite_] = bytes[copied];
-        ringWrite_ = (ringWrite_ + 1) % RingSize;
-        ++ringCount_;
+    // Bytes that do not fit are dropped; the rest go in order, in at most
+    // two runs around the end of the ring.
+    int copied = std::min(length, RingSize - ringCount_);
+    for (int done = 0; done < copied;) {
+        int run = std::min(copied - done, RingSize - ringWrite_);
+        std::memcpy(&txRing_[ringWrite_], bytes + done, static_cast<size_t>(run));
+        ringWrite_ = (ringWrite_ + run) % RingSize;
+        done += run;
     }
+    ringCount_ += copied;
     ringLock_.release();
     if (copied < length)
         dropped_ += static_cast<uint64_t>(length - copied);
@@ -329,9 +333,11 @@ void CRS232::TransmitWorker()
             int room = ChunkSize - queued;
             int moved = 0;
             while (moved < room && ringCount_ > 0) {
-                chunk[moved++] = txRing_[ringRead_];
-                ringRead_ = (ringRead_ + 1) % RingSize;
-                --ringCount_;
+                int run = std::min({ room - moved, ringCount_, RingSize - ringRead_ });
+                std::memcpy(&chunk[moved], &txRing_[ringRead_], static_cast<size_t>(run));
+                ringRead_ = (ringRead_ + run) % RingSize;
+                ringCount_ -= run;
+                moved += run;
             }
             ringLock_.release();
 

@@ -101,6 +101,19 @@ TEST_F(EngineTest, QuickWritesArriveInQueueOrder)
     EXPECT_EQ(ToString(pty.Receive(expected.size())), expected);
 }
 
+TEST_F(EngineTest, WritesAcrossTheEndOfTheRingKeepTheirOrder)
+{
+    for (int round = 0; round < 3; ++round) {
+        std::vector<unsigned char> data(40000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<unsigned char>((i * 31 + static_cast<size_t>(round)) >> 3);
+        ASSERT_TRUE(engine.Write(data.data(), static_cast<int>(data.size())));
+        EXPECT_EQ(pty.Receive(data.size()), data) << round;
+    }
+    EXPECT_EQ(engine.DroppedBytes(), 0u);
+    EXPECT_EQ(engine.OverflowText(), "");
+}
+
 TEST_F(EngineTest, WriteOfZeroOrNegativeLengthQueuesNothing)
 {
     EXPECT_FALSE(engine.Write("x", 0));
@@ -189,21 +202,23 @@ TEST_F(EngineTest, ReadUntilTerminatorAndLengthLimit)
 
 TEST_F(EngineTest, DiscardInputReturnsOnlyAfterTheQuietGap)
 {
+    // The sender's pauses (5 ms) stay well below the quiet gap (100 ms), even
+    // on a loaded machine.
     std::atomic<bool> sending { true };
     std::thread device([&] {
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 40; ++i) {
             pty.Send("noise");
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(5ms);
         }
         sending = false;
     });
     auto start = Clock::now();
-    engine.DiscardInput(20);
+    engine.DiscardInput(100);
     long elapsed = ElapsedMs(start);
     bool stillSending = sending;
     device.join();
     EXPECT_FALSE(stillSending);
-    EXPECT_GE(elapsed, 140);
+    EXPECT_GE(elapsed, 200 + 100);
     EXPECT_EQ(engine.InQueueCount(), 0);
 }
 
