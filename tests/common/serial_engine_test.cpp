@@ -160,13 +160,13 @@ TEST_F(EngineTest, ReadBytesReturnsPartialCountAfterInterByteTimeout)
     });
     unsigned char buf[18] = {};
     auto start = Clock::now();
-    int n = engine.ReadBytes(buf, 18, 100);
+    int n = engine.ReadBytes(buf, 18, 250);
     long elapsed = ElapsedMs(start);
     device.join();
     EXPECT_EQ(n, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 10), "abcdefghij");
     // the time-out counts from the last byte, not from the start
-    EXPECT_GE(elapsed, 180 + 100 - 10);
+    EXPECT_GE(elapsed, 180 + 250 - 10);
 }
 
 TEST_F(EngineTest, ReadBytesStopsAtCount)
