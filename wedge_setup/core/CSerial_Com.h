@@ -1,0 +1,107 @@
+// The device link: finds the Keyloom AT on a serial port, reads and writes
+// its blocks with verification, resets it, reads its identity, and asks a
+// running terminal to let go of the port meanwhile. Always 9600-N-8-1.
+#pragma once
+
+#include "DeviceLinkUi.h"
+#include "SetupDocData.h"
+
+#include "CRS232.h"
+#include "PortMap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace keyloom {
+
+// Texts the device reports about itself.
+struct DeviceIdentity {
+    QString Product;
+    QString Model;
+    QString FirmwareVersion;
+    QString FirmwareDate;
+    QString SerialNumber;
+};
+
+namespace link {
+inline constexpr const char* NoPortsMessage = "There are no serial ports installed on this computer.";
+inline constexpr const char* ReadParameterFailed = "Unable to read the Keyloom parameter data.";
+inline constexpr const char* ReadParsingFailed = "Unable to read the Keyloom parsing data.";
+inline constexpr const char* SendFailed = "Unable to send the paramter data to Keyloom.";
+inline constexpr const char* ResetNoAck =
+    "Unable to communicate with Keyloom.\n\nPress the \"Find the Keyloom\" button tp reconnect to Keyloom.";
+inline constexpr const char* InformationFailed = "Unable to read the Information Data from the Keyloom AT.";
+inline constexpr const char* CableAdvice =
+    "Be sure the USB cable is connected to your PC and the \"RS-232 & Prog\" port on the Keyloom AT.";
+inline constexpr const char* NotSentLine = "No setup information was sent to Keyloom AT.\n";
+inline constexpr const char* NotResetLine = "The Keyloom AT parameters were not reset.\n";
+inline constexpr const char* NoInformationLine = "The Keyloom AT information cannot be displayed.\n";
+inline constexpr const char* DefaultProduct = "Serial keyboard wedge";
+// Title prefixes of terminal windows that may hold the port.
+inline const QStringList TerminalTitlePrefixes{QStringLiteral("Velmora Lorvex"), QStringLiteral("Velmora Serial Test Program")};
+// The identification reply begins with these 13 bytes.
+inline constexpr char IdentifyPrefix[] = "\rKLOM-AT-00, ";
+inline constexpr int IdentifyReplyLength = 18;
+} // namespace link
+
+class CSerial_Com {
+public:
+    explicit CSerial_Com(DeviceLinkUi& ui);
+    virtual ~CSerial_Com();
+    CSerial_Com(const CSerial_Com&) = delete;
+    CSerial_Com& operator=(const CSerial_Com&) = delete;
+
+    int Connected = 0;
+    int TerminalReleased = 0;
+    velmora::serial::CRS232 Engine;
+    int DevicePort = 1;
+    const int DeviceBaud = 9600;
+    std::array<int, velmora::serial::MaxPorts> Installed{};
+    std::vector<std::string> PortNames;
+    std::array<int, velmora::serial::MaxPorts> SearchPorts{};
+
+    void ListInstalledPorts();
+    void UpdateSearchPorts();
+    bool FindDevice();
+    bool Identify();
+    bool WaitForAck(unsigned ms);
+    bool OpenDevicePort();
+    void ReleaseTerminalPort();
+    void Disconnect(int notify);
+    void SaveLastPort();
+
+    // The Home tab's Find: defaults, search, then read both copies of every
+    // block. True when the device's blocks are now the document's.
+    bool Find(CKeyloom_AT_SetupDocData& doc);
+    // Reads the blocks from the device whose port FindDevice left open.
+    bool ReadBlocks(CKeyloom_AT_SetupDocData& doc);
+    // Send Setup: writes every block and checks the echo.
+    bool SendSetup(CKeyloom_AT_SetupDocData& doc);
+    // Set to Defaults: resets the device, waits until it is ready, finds it
+    // again and reads back its new contents.
+    bool ResetToDefaults(CKeyloom_AT_SetupDocData& doc);
+    // Information: opens the port (false after a message when it cannot);
+    // then ReadIdentity runs the exchange and closes it.
+    bool OpenForIdentity();
+    bool ReadIdentity(DeviceIdentity& identity);
+
+    // Reads the detected input settings into the block (only records within
+    // range and with parity E, N or O count; the last one wins).
+    void ReadDetectedInputSettings(ParameterBlock& block);
+
+private:
+    bool OpenAt(int port);
+    void Send(const char* command);
+    void SendBytes(const uint8_t* data, int length);
+    int ReadLine(QString& text, int maxLength);
+    void Pause(unsigned ms);
+    QString OpenFailedMessage(const char* line) const;
+
+    DeviceLinkUi& ui_;
+};
+
+} // namespace keyloom

@@ -1,0 +1,61 @@
+// The brace notation of the setup utility's entry fields: {CR} for carriage
+// return, {F1} for the keyboard's F1 key, {\x80} for any other code, "{{}"
+// for a brace. CAsciiText converts between codes and the notation;
+// CTextString between device byte strings and editable text.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace keyloom {
+
+// Names of the control characters 0 to 31.
+extern const std::array<const char*, 32> ControlNames;
+
+class CAsciiText {
+public:
+    virtual ~CAsciiText() = default;
+
+    // The name of a control character 0 to 31; empty for other codes.
+    QString ControlCharName(int code) const;
+    // "F1" to "F12" for 160 to 171, otherwise "\x" and lower-case hex.
+    QString HighCharName(int code) const;
+    // A character-list entry: name, tab, decimal, tab, "\x" and two hex digits.
+    QString CharListText(int code) const;
+    // Codes in brace notation.
+    QString CodesToDisplay(const char16_t* codes, int count) const;
+    QString CodesToDisplay(const QString& codes) const { return CodesToDisplay(reinterpret_cast<const char16_t*>(codes.utf16()), static_cast<int>(codes.size())); }
+    // Parses the first min(length, 200) characters of `buffer` and writes the
+    // codes back into it, followed by a 0; returns their count. The result is
+    // never longer than the input, so it always fits.
+    int ParseSpecialChars(char16_t* buffer, int length, int capacity) const;
+};
+
+class CTextString {
+public:
+    virtual ~CTextString() = default;
+
+    // One character per byte, up to the first 0 byte and never beyond the field.
+    QString BytesToText(std::span<const uint8_t> field) const;
+    // The low 8 bits of at most `maxChars` characters, then one 0 byte. The
+    // field must hold maxChars + 1 bytes (a shorter field is never overrun).
+    void TextToBytes(const QString& text, std::span<uint8_t> field, int maxChars) const;
+};
+
+// An entry field for a device text lost the focus: parses what the user
+// typed (at most readCapacity - 1 characters), stores at most storeMax codes
+// in the field and returns the canonical text to put back into the widget.
+QString CommitEntryField(const QString& typed, std::span<uint8_t> field, int readCapacity, int storeMax);
+// The entry-field text of a stored device text.
+QString ShowEntryField(std::span<const uint8_t> field);
+
+// Capacities the pages read with, and what they store.
+inline constexpr int CommandReadCapacity = 79;   // read-switch commands, match string
+inline constexpr int CommandStoreMax = 20;
+inline constexpr int AffixReadCapacity = 99;     // prefix and suffix
+inline constexpr int AffixStoreMax = 25;
+
+} // namespace keyloom
