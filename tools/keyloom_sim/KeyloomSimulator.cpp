@@ -1,0 +1,344 @@
+#include "KeyloomSimulator.h"
+
+#include "SetupFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+namespace keyloom::sim {
+
+namespace {
+
+struct CommandSpec {
+    const char* name;
+    int payload;
+};
+
+// The setup utility's commands and the terminal's Keyloom AT buttons.
+constexpr CommandSpec Commands[] = {
+    {"<$:E0", 0}, {"<$:E1", 0}, {"<$:PS", 0}, {"<$:RS0", 0}, {"<$:RS1", 0}, {"<$:RS2", 0},
+    {"<$:PR", ParameterBlock::Size}, {"<$:RR0", ParsingBlock::Size}, {"<$:RR1", ParsingBlock::Size},
+    {"<$:RR2", ParsingBlock::Size}, {"<$:C", 0}, {"<$:B", 0}, {"<$:S", 0}, {"<SR", 0}, {"<SF", 0},
+    {"<V", 0}, {"<A", 0}, {"<W", 0}, {"<Z", 0}, {"<#P", 0}, {"<#M", 0}, {"<#V", 0}, {"<#D", 0}, {"<#S", 0},
+    {"<*", 0}, {"<L", 0}, {"<D", 0}, {"<H", 0}, {"<$232Test", 0},
+};
+
+// An incomplete command is given up after this much silence.
+constexpr auto StaleAfter = std::chrono::milliseconds(300);
+
+std::string Bytes(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+} // namespace
+
+bool ParseDetectedRecords(const std::string& text, std::vector<DetectedRecord>& records)
+{
+    records.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        int baud = 0;
+        char parity = 0;
+        int data = 0;
+        int stop = 0;
+        if (std::sscanf(item.c_str(), "%d:%c:%d:%d", &baud, &parity, &data, &stop) != 4 || baud < 0 || baud > 255 ||
+            data < 0 || data > 255 || stop < 0 || stop > 255)
+            return false;
+        records.push_back({static_cast<uint8_t>(baud), static_cast<uint8_t>(parity), static_cast<uint8_t>(data), static_cast<uint8_t>(stop)});
+        start = end + 1;
+    }
+    return true;
+}
+
+KeyloomSimulator::KeyloomSimulator(Options options) : options_(std::move(options)), blocks_(SetupBlocks::FactoryDefaults())
+{
+    LoadFile();
+}
+
+KeyloomSimulator::~KeyloomSimulator()
+{
+    Stop();
+    SaveFile();
+}
+
+void KeyloomSimulator::Start(int masterFd)
+{
+    Stop();
+    stop_ = false;
+    thread_ = std::thread([this, masterFd] { Run(masterFd, stop_); });
+}
+
+void KeyloomSimulator::Stop()
+{
+    if (thread_.joinable()) {
+        stop_ = true;
+        thread_.join();
+    }
+}
+
+void KeyloomSimulator::Run(int masterFd, const std::atomic<bool>& stop)
+{
+    std::string out;
+    while (!stop.load()) {
+        pollfd p{masterFd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 2);
+        if (ready > 0 && (p.revents & POLLIN)) {
+            char chunk[4096];
+            const ssize_t n = ::read(masterFd, chunk, sizeof chunk);
+            if (n > 0)
+                Feed(std::string(chunk, static_cast<size_t>(n)));
+        } else if (ready > 0) {
+            // No one has the line open: nothing to read until someone does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (!buffer_.empty() && Clock::now() - lastInput_ > StaleAfter)
+                Parse(true);
+        }
+        out += TakeDue();
+        while (!out.empty()) {
+            const ssize_t n = ::write(masterFd, out.data(), out.size());
+            if (n > 0) {
+                out.erase(0, static_cast<size_t>(n));
+            } else {
+                if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    out.clear();
+                break;  // try again after the next poll
+            }
+        }
+    }
+}
+
+void KeyloomSimulator::Feed(const std::string& input)
+{
+    std::lock_guard lock(mutex_);
+    raw_ += input;
+    buffer_ += input;
+    lastInput_ = Clock::now();
+    Parse(false);
+}
+
+void KeyloomSimulator::Parse(bool stale)
+{
+    while (!buffer_.empty()) {
+        const CommandSpec* match = nullptr;
+        bool waiting = false;
+        if (buffer_[0] == '<') {
+            for (const auto& c : Commands) {
+                const std::string name = c.name;
+                if (buffer_.compare(0, name.size(), name) == 0) {
+                    if (buffer_.size() >= name.size() + static_cast<size_t>(c.payload))
+                        match = &c;
+                    else
+                        waiting = true;
+                } else if (name.compare(0, buffer_.size(), buffer_) == 0) {
+                    waiting = true;
+                }
+            }
+        }
+        if (match) {
+            const size_t length = std::string(match->name).size() + static_cast<size_t>(match->payload);
+            const std::string command = buffer_.substr(0, length);
+            buffer_.erase(0, length);
+            Handle(command);
+            continue;
+        }
+        if (waiting && !stale)
+            return;
+        char junk[8];
+        std::snprintf(junk, sizeof junk, "?%02x", static_cast<unsigned char>(buffer_[0]));
+        transcript_.push_back(junk);
+        buffer_.erase(0, 1);
+        stale = false;  // what follows the dropped byte gets its own chance
+    }
+}
+
+void KeyloomSimulator::Reply(const std::string& bytes, int delayMs)
+{
+    pending_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), bytes});
+}
+
+std::string KeyloomSimulator::TakeDue()
+{
+    std::lock_guard lock(mutex_);
+    std::string out;
+    const auto now = Clock::now();
+    while (!pending_.empty() && pending_.front().due <= now) {
+        out += pending_.front().bytes;
+        pending_.pop_front();
+    }
+    return out;
+}
+
+bool KeyloomSimulator::Handle(const std::string& command)
+{
+    const auto now = Clock::now();
+    auto flip = [](std::string bytes, size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        return bytes;
+    };
+
+    if (command.rfind("<$:PR", 0) == 0) {
+        transcript_.push_back("<$:PR+128");
+        std::copy(command.begin() + 5, command.end(), blocks_.Parameters.bytes.begin());
+        std::string echo = command.substr(5);
+        Reply(options_.badEcho == 0 ? flip(echo, 64) : echo);
+        return true;
+    }
+    if (command.rfind("<$:RR", 0) == 0) {
+        const int group = command[5] - '0';
+        transcript_.push_back(command.substr(0, 6) + "+112");
+        std::copy(command.begin() + 6, command.end(), blocks_.Parsing[static_cast<size_t>(group)].bytes.begin());
+        std::string echo = command.substr(6);
+        Reply(options_.badEcho == group + 1 ? flip(echo, 50) : echo);
+        return true;
+    }
+    transcript_.push_back(command);
+
+    if (command == "<V") {
+        std::string tail = options_.identityTail;
+        tail.resize(5, ' ');
+        std::string reply = std::string("\rKLOM-AT-00, ") + tail;
+        switch (options_.identify) {
+        case IdentifyMode::Normal: Reply(reply); break;
+        case IdentifyMode::Silent: break;
+        case IdentifyMode::Short: Reply(reply.substr(0, 17)); break;
+        case IdentifyMode::WrongPrefix: reply[6] = 'X'; Reply(reply); break;
+        }
+    } else if (command == "<$:PS") {
+        std::string block = Bytes(blocks_.Parameters.bytes.data(), ParameterBlock::Size);
+        if (++parameterReads_ % 2 == 0) {
+            if (options_.secondParameterRead == SecondReadFault::Short)
+                block.resize(100);
+            else if (options_.secondParameterRead == SecondReadFault::Differ)
+                block = flip(block, 106);
+        }
+        Reply(block);
+    } else if (command.rfind("<$:RS", 0) == 0) {
+        const size_t group = static_cast<size_t>(command[5] - '0');
+        std::string block = Bytes(blocks_.Parsing[group].bytes.data(), ParsingBlock::Size);
+        if (++parsingReads_[group] % 2 == 0) {
+            if (options_.secondParsingRead == SecondReadFault::Short)
+                block.resize(60);
+            else if (options_.secondParsingRead == SecondReadFault::Differ)
+                block = flip(block, 30);
+        }
+        Reply(block);
+    } else if (command == "<$:C") {
+        std::string records;
+        for (const auto& r : options_.detected)
+            records += std::string{static_cast<char>(r.baudCode), static_cast<char>(r.parity), static_cast<char>(r.dataBits),
+                                   static_cast<char>(r.stopBits)};
+        if (!records.empty())
+            Reply(records);
+    } else if (command == "<$:S") {
+        SaveFile();
+    } else if (command == "<A") {
+        if (now < busyUntil_)
+            return true;  // still resetting
+        if (pollsSinceReset_ >= 0) {
+            if (++pollsSinceReset_ < options_.ackOnPoll)
+                return true;
+            pollsSinceReset_ = -1;
+        }
+        Reply("~", options_.ackDelayMs);
+    } else if (command == "<Z") {
+        blocks_ = SetupBlocks::FactoryDefaults();
+        busyUntil_ = now + std::chrono::milliseconds(options_.resetBusyMs);
+        pollsSinceReset_ = options_.ackOnPoll > 0 ? 0 : -1;
+        parameterReads_ = 0;
+        parsingReads_ = {};
+        SaveFile();
+    } else if (command == "<#P") {
+        if (options_.productDescription)
+            Reply(options_.product + "\r");
+    } else if (command == "<#M") {
+        Reply(options_.model + "\r");
+    } else if (command == "<#V") {
+        Reply(options_.firmwareVersion + "\r");
+    } else if (command == "<#D") {
+        Reply(options_.firmwareDate + "\r");
+    } else if (command == "<#S") {
+        Reply(options_.serialNumber + "\r");
+    } else if (command == "<*") {
+        Reply("Keyloom AT keyboard wedge (simulated), Velmora Systems\r\n");
+    } else if (command == "<L") {
+        Reply("LEDs blinking\r\n");
+    } else if (command == "<D") {
+        Reply("RxD buffer: 0 bytes\r\n");
+    } else if (command == "<$232Test") {
+        Reply("RS-232 test: OK\r\n");
+    } else if (command == "<H") {
+        Reply("Commands: <* copyright, <V version, <L blink LEDs, <W warm start, <D RxD buffer, <$232Test line test, <H help\r\n");
+    }
+    // "<$:E0", "<$:E1", "<SR", "<SF", "<$:B" and "<W" expect no answer.
+    return true;
+}
+
+std::vector<std::string> KeyloomSimulator::Transcript() const
+{
+    std::lock_guard lock(mutex_);
+    return transcript_;
+}
+
+std::string KeyloomSimulator::RawInput() const
+{
+    std::lock_guard lock(mutex_);
+    return raw_;
+}
+
+void KeyloomSimulator::ClearTranscript()
+{
+    std::lock_guard lock(mutex_);
+    transcript_.clear();
+    raw_.clear();
+}
+
+SetupBlocks KeyloomSimulator::Blocks() const
+{
+    std::lock_guard lock(mutex_);
+    return blocks_;
+}
+
+void KeyloomSimulator::SetBlocks(const SetupBlocks& blocks)
+{
+    std::lock_guard lock(mutex_);
+    blocks_ = blocks;
+}
+
+void KeyloomSimulator::LoadFile()
+{
+    if (options_.setupFile.empty())
+        return;
+    QFile file(QString::fromStdString(options_.setupFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return;  // a new device starts from its defaults
+    QString message;
+    SetupBlocks blocks;
+    if (DecodeSetupFile(file.readAll(), blocks, message))
+        blocks_ = blocks;
+}
+
+void KeyloomSimulator::SaveFile()
+{
+    if (options_.setupFile.empty())
+        return;
+    QSaveFile file(QString::fromStdString(options_.setupFile));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(EncodeSetupFile(blocks_));
+        file.commit();
+    }
+}
+
+} // namespace keyloom::sim

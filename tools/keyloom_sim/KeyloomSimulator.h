@@ -1,0 +1,111 @@
+// A simulated Keyloom AT on the master side of a pseudo-terminal: answers the
+// setup utility's command table and the terminal's Keyloom AT buttons, keeps
+// its blocks, and can inject the faults a real line or device shows.
+#pragma once
+
+#include "DeviceBlocks.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace keyloom::sim {
+
+struct DetectedRecord {
+    uint8_t baudCode = 6;
+    uint8_t parity = 'N';
+    uint8_t dataBits = 8;
+    uint8_t stopBits = 1;
+};
+
+enum class IdentifyMode { Normal, Silent, Short, WrongPrefix };
+enum class SecondReadFault { None, Short, Differ };
+// Which written block comes back wrong: -1 none, 0 the parameter block,
+// 1 to 3 the parsing block of that group.
+using EchoFaultBlock = int;
+
+struct Options {
+    IdentifyMode identify = IdentifyMode::Normal;
+    std::string identityTail = "V1.04";   // the 5 bytes after "\rKLOM-AT-00, "
+    SecondReadFault secondParameterRead = SecondReadFault::None;
+    SecondReadFault secondParsingRead = SecondReadFault::None;
+    EchoFaultBlock badEcho = -1;
+    bool productDescription = true;
+    std::string product = "Keyloom AT RS-232 Keyboard Wedge";
+    std::string model = "KLOM-AT";
+    std::string firmwareVersion = " 1.04 ";
+    std::string firmwareDate = "Mar 18 2024";
+    std::string serialNumber = "KA00123 ";
+    int ackDelayMs = 0;            // late acknowledge
+    int resetBusyMs = 3000;        // "<A" goes unanswered this long after "<Z"
+    int ackOnPoll = 0;             // > 0: after "<Z" only this poll is answered
+    std::vector<DetectedRecord> detected;  // answer to "<$:C"
+    std::string setupFile;         // blocks kept here between runs
+};
+
+class KeyloomSimulator {
+public:
+    explicit KeyloomSimulator(Options options = {});
+    ~KeyloomSimulator();
+    KeyloomSimulator(const KeyloomSimulator&) = delete;
+    KeyloomSimulator& operator=(const KeyloomSimulator&) = delete;
+
+    // Serves the line on `masterFd` from a thread until Stop.
+    void Start(int masterFd);
+    void Stop();
+    // Serves on the calling thread until `stop` becomes true.
+    void Run(int masterFd, const std::atomic<bool>& stop);
+
+    // Commands received so far, in order ("<SR", "<$:PR+128", ...); bytes
+    // that form no command appear as "?" and their hex value.
+    std::vector<std::string> Transcript() const;
+    // Every byte received so far.
+    std::string RawInput() const;
+    void ClearTranscript();
+    SetupBlocks Blocks() const;
+    void SetBlocks(const SetupBlocks& blocks);
+
+    // One step of the device for the bytes `input`; returns what it answers
+    // at once (delayed answers are queued). Used by the serving loop.
+    void Feed(const std::string& input);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        Clock::time_point due;
+        std::string bytes;
+    };
+
+    void Parse(bool stale);
+    bool Handle(const std::string& command);
+    void Reply(const std::string& bytes, int delayMs = 0);
+    std::string TakeDue();
+    void SaveFile();
+    void LoadFile();
+
+    Options options_;
+    mutable std::mutex mutex_;
+    SetupBlocks blocks_;
+    std::string buffer_;
+    Clock::time_point lastInput_;
+    std::deque<Pending> pending_;
+    std::vector<std::string> transcript_;
+    std::string raw_;
+    int parameterReads_ = 0;
+    std::array<int, 3> parsingReads_{};
+    Clock::time_point busyUntil_{};
+    int pollsSinceReset_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+// Parses "6:N:8:1,11:E:7:2" into records; false on a malformed list.
+bool ParseDetectedRecords(const std::string& text, std::vector<DetectedRecord>& records);
+
+} // namespace keyloom::sim
