@@ -1,0 +1,17 @@
+#include "Shell.h"
+
+#include <QDesktopServices>
+
+namespace velmora::ui {
+
+bool OpenExternal(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool OpenDocumentFile(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace velmora::ui

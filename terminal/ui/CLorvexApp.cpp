@@ -1,0 +1,330 @@
+#include "CLorvexApp.h"
+
+#include "CCommandLine.h"
+#include "CLorvexDoc.h"
+#include "CLorvexView.h"
+#include "CMainFrame.h"
+#include "CRS232.h"
+#include "CUserCmdScreen.h"
+#include "CVideoScreen.h"
+#include "Title.h"
+
+#include "ui/AboutDialogs.h"
+#include "ui/HelpWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/ProductInfo.h"
+#include "ui/Shell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace velmora::lorvex {
+
+namespace {
+
+const char* const kOpenTitle = "Open Lorvex Configuration File";
+const char* const kSaveAsTitle = "Save Lorvex Configuration File As";
+const char* const kFilter = "Lorvex Configuration Files (*.lvx)";
+const char* const kRecentGroup = "Recent File List";
+
+} // namespace
+
+CLorvexApp::CLorvexApp() = default;
+
+CLorvexApp::~CLorvexApp()
+{
+    // The view goes with the frame; nothing may poll a dead document.
+    frame_.reset();
+    document_.reset();
+}
+
+bool CLorvexApp::InitInstance(const QStringList& arguments)
+{
+    // Profile: Velmora Systems / Lorvex, four recent files.
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora Systems"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lorvex"));
+    QApplication::setApplicationDisplayName(QString());
+
+    // The user's guide sits beside the program.
+    ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    CCommandLine commandLine(Options);
+    commandLine.ParseArguments(arguments);
+
+    document_ = std::make_unique<CLorvexDoc>(Options, [this](const QString& text) { ShowMessage(text); });
+    Document = document_.get();
+    if (Options.ShellCommand == StartupOptions::Shell::FileOpen) {
+        // A file named on the command line: the view opens it when set up.
+        Options.ConfigPath = Options.FileName;
+        Options.OpenPending = 1;
+    }
+
+    frame_ = std::make_unique<CMainFrame>(this);
+    MainFrame = frame_.get();
+    auto* view = new CLorvexView(this, frame_.get());
+    frame_->setCentralWidget(view);
+    frame_->UpdateRecentFiles(RecentFiles());
+    view->OnInitialUpdate(frame_.get(), document_.get());
+    frame_->setMinimumSize(InitialFrameWidth, InitialFrameHeight);
+
+    frame_->show();
+    frame_->SetDocument(document_.get(), view);
+    UpdateTitle();
+
+    if (!Options.NoSplash) {
+        ui::CSplash_Dlg splash(frame_.get());
+        splash.exec();
+    }
+    return true;
+}
+
+QString CLorvexApp::Title() const
+{
+    if (!Document)
+        return QString::fromLatin1(TitlePrefix);
+    return BuildTitle(Document->Record, Document->DefaultConfigActive == 0, Options.ConfigPath);
+}
+
+void CLorvexApp::UpdateTitle()
+{
+    if (MainFrame)
+        MainFrame->setWindowTitle(Title());
+}
+
+void CLorvexApp::ShowMessage(const QString& text)
+{
+    ui::ShowMessage(MainFrame, text);
+}
+
+bool CLorvexApp::SaveModified()
+{
+    if (!modified_)
+        return true;
+    const QString name = pathName_.isEmpty() ? QStringLiteral("Lorvex") : QFileInfo(pathName_).fileName();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lorvex"), QStringLiteral("Save changes to %1?").arg(name),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, MainFrame);
+    box.setObjectName(QStringLiteral("SavePrompt"));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return OnFileSave();
+    case QMessageBox::Discard:
+        modified_ = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CLorvexApp::RefreshViewAfterLoad()
+{
+    if (!View)
+        return;
+    View->ApplyFontSize();
+    View->ApplyWrap();
+    if (auto* box = qobject_cast<QAbstractButton*>(View->Control(IDC_SEND_LF)))
+        box->setChecked(Document->Record.SendLf() == 1);
+    View->Leds.SetLed(IDC_SEND_LF_LED, Document->Record.SendLf() == 1 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
+    View->LocalScreen->setFocus();
+    View->UpdateCommandButtons();
+}
+
+void CLorvexApp::OnFileNew()
+{
+    if (View && !Document->DefaultConfigActive)
+        modified_ = Document->IsChanged();
+    if (!SaveModified())
+        return;
+    Document->NewConfiguration();
+    modified_ = false;
+    pathName_.clear();
+    if (View && !View->FirstUpdate)
+        RefreshViewAfterLoad();
+    if (View)
+        View->UpdateCommandButtons();
+    UpdateTitle();
+    if (MainFrame)
+        MainFrame->UpdateCommandStates();
+}
+
+void CLorvexApp::OnFileOpen()
+{
+    if (View)
+        modified_ = Document->IsChanged();
+    QFileDialog dialog(MainFrame, QString::fromLatin1(kOpenTitle), QString(), QString::fromLatin1(kFilter));
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenDocumentFile(dialog.selectedFiles().first());
+}
+
+bool CLorvexApp::OpenDocumentFile(const QString& path)
+{
+    if (!SaveModified())
+        return false;
+    if (!View) {
+        Options.ConfigPath = path;
+        Options.OpenPending = 1;
+        return true;
+    }
+    const CLorvexDoc::OpenResult result = Document->OpenConfiguration(path);
+    modified_ = false;
+    if (result != CLorvexDoc::OpenResult::Opened) {
+        // The record holds the defaults now: show them, not the old set.
+        pathName_.clear();
+        UpdateTitle();
+        RefreshViewAfterLoad();
+        if (MainFrame)
+            MainFrame->UpdateCommandStates();
+        return false;
+    }
+    pathName_ = path;
+    AddRecentFile(path);
+    serial::CRS232* engine = View->Engine.get();
+    if (engine && engine->IsOpen()) {
+        engine->Close();
+        View->ShowPortOffline();
+    }
+    View->CommScreen->setFocus();
+    View->UpdatePortLabel();
+    View->CopySettingsToEngine();
+    UpdateTitle();
+    View->ConnectPort(true, true);
+    UpdateTitle();
+    RefreshViewAfterLoad();
+    if (MainFrame)
+        MainFrame->UpdateCommandStates();
+    return true;
+}
+
+void CLorvexApp::OpenAtStartup(const QString& path)
+{
+    const CLorvexDoc::OpenResult result = Document->OpenConfiguration(path);
+    modified_ = false;
+    if (result == CLorvexDoc::OpenResult::Opened) {
+        pathName_ = path;
+        AddRecentFile(path);
+    }
+}
+
+bool CLorvexApp::OnFileSave()
+{
+    if (!CanSave())
+        return false;
+    if (!pathName_.isEmpty() && QFileInfo::exists(pathName_)) {
+        const bool ok = Document->SaveConfiguration(pathName_);
+        if (ok)
+            modified_ = false;
+        UpdateTitle();
+        return ok;
+    }
+    return OnFileSaveAs();
+}
+
+bool CLorvexApp::OnFileSaveAs()
+{
+    QFileDialog dialog(MainFrame, QString::fromLatin1(kSaveAsTitle), QString(), QString::fromLatin1(kFilter));
+    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    if (!pathName_.isEmpty())
+        dialog.selectFile(pathName_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return SaveAs(dialog.selectedFiles().first());
+}
+
+bool CLorvexApp::SaveAs(const QString& path)
+{
+    const bool ok = Document->SaveConfiguration(path);
+    pathName_ = path;
+    if (ok) {
+        modified_ = false;
+        AddRecentFile(path);
+    }
+    UpdateTitle();
+    return ok;
+}
+
+QStringList CLorvexApp::RecentFiles() const
+{
+    QSettings settings;
+    settings.beginGroup(QString::fromLatin1(kRecentGroup));
+    QStringList files;
+    for (int i = 1; i <= RecentFileCount; ++i) {
+        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
+
+void CLorvexApp::AddRecentFile(const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    QStringList files = RecentFiles();
+    files.removeAll(full);
+    files.prepend(full);
+    while (files.size() > RecentFileCount)
+        files.removeLast();
+    QSettings settings;
+    settings.beginGroup(QString::fromLatin1(kRecentGroup));
+    settings.remove(QString());
+    for (int i = 0; i < files.size(); ++i)
+        settings.setValue(QStringLiteral("File%1").arg(i + 1), files[i]);
+    if (MainFrame)
+        MainFrame->UpdateRecentFiles(files);
+}
+
+void CLorvexApp::OnHelpTopics()
+{
+    ui::HelpWindow::Show(MainFrame, QStringLiteral("lorvex"), 103);
+}
+
+void CLorvexApp::OnHelpUsersGuide()
+{
+    const QString path = ProgramFolder + QStringLiteral("Lorvex_Users_Guide.pdf");
+    if (QFileInfo::exists(path)) {
+        if (!ui::OpenDocumentFile(path)) {
+            ShowMessage(QStringLiteral("Unable to open an appropriate PDF reader.\n") +
+                        QStringLiteral("A copy of the Adobe Acrobat PDF reader (or equivalent) must be installed on this computer.     "));
+        }
+    } else {
+        ShowMessage(QStringLiteral("Cannot find the file to be opened: ") + path + QStringLiteral("     ") +
+                    QStringLiteral("\n\n") + QStringLiteral("This file must be located in the program folder.") +
+                    QStringLiteral("     "));
+    }
+}
+
+void CLorvexApp::OnHelpMakerWeb()
+{
+    ui::OpenExternal(ui::WebPage());
+}
+
+void CLorvexApp::OnHelpProductWeb()
+{
+    ui::OpenExternal(ui::WebPage(QStringLiteral("/lorvex")));
+}
+
+void CLorvexApp::OnHelpWhitePaper()
+{
+    ui::OpenExternal(ui::WebPage(QStringLiteral("/excel-guide-to-keyboard-wedge-input-and-data-manipulation/")));
+}
+
+void CLorvexApp::OnAppAbout()
+{
+    std::unique_ptr<ui::CAboutDlg> about(ui::CAboutDlg::ForTerminal(MainFrame));
+    about->exec();
+}
+
+} // namespace velmora::lorvex

@@ -1,0 +1,349 @@
+#include "CMainFrame.h"
+
+#include "CLorvexApp.h"
+#include "CLorvexDoc.h"
+#include "CLorvexView.h"
+#include "CRS232.h"
+#include "CVideoScreen.h"
+#include "CUserCmdScreen.h"
+
+#include "WindowDirectory.h"
+#include "ui/HelpWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace velmora::lorvex {
+
+CMainFrame::CMainFrame(CLorvexApp* app) : QMainWindow(nullptr), app_(app)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setAcceptDrops(true);
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+
+    // Other programs find this window by its title and post port requests.
+    ui::WindowDirectory::Callbacks callbacks;
+    callbacks.title = [this] { return windowTitle(); };
+    callbacks.visible = [this] { return isVisible(); };
+    callbacks.postMessage = [this](unsigned message, int wParam, int lParam) { OnPostedMessage(message, wParam, lParam); };
+    callbacks.activate = [this] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    };
+    directory_ = std::make_unique<ui::WindowDirectory>(callbacks, this);
+
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandStates(); });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::IsPublished() const
+{
+    return directory_ && directory_->IsRegistered();
+}
+
+QString CMainFrame::ServiceName() const
+{
+    return directory_ ? directory_->ServiceName() : QString();
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::number(id));
+    // Prompts are "status text\ntool tip".
+    const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
+    const QString status = split >= 0 ? prompt.left(split) : prompt;
+    const QString tip = split >= 0 ? prompt.mid(split + 1) : QString();
+    action->setStatusTip(status);
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    addAction(action);
+    return action;
+}
+
+QAction* CMainFrame::Action(int commandId) const
+{
+    return findChild<QAction*>(QString::number(commandId));
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New\tCtrl+N"), QStringLiteral("Create a new configuration\nNew"), QKeySequence(QStringLiteral("Ctrl+N"))));
+    file->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Open an existing configuration\nOpen"), QKeySequence(QStringLiteral("Ctrl+O"))));
+    file->addAction(AddCommand(ID_FILE_SAVE, QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save the active configuration\nSave"), QKeySequence(QStringLiteral("Ctrl+S"))));
+    file->addAction(AddCommand(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."), QStringLiteral("Save the active configuration with a new name\nSave As")));
+    file->addSeparator();
+    for (int i = 0; i < CLorvexApp::RecentFileCount; ++i) {
+        QAction* recent = AddCommand(ID_FILE_MRU_FIRST + i, QStringLiteral("Recent File"), QStringLiteral("Open this configuration"));
+        recent->setVisible(false);
+        file->addAction(recent);
+        recentActions_ << recent;
+        connect(recent, &QAction::triggered, this, [this, recent] { app_->OpenDocumentFile(recent->data().toString()); });
+    }
+    recentSeparator_ = file->addSeparator();
+    recentSeparator_->setVisible(false);
+    QAction* exit = AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("\nExit"));
+    file->addAction(exit);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QAction* undo = AddCommand(ID_EDIT_UNDO, QStringLiteral("Undo"), QStringLiteral("Undo the last action\nUndo"));
+    undo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Z")), QKeySequence(QStringLiteral("Alt+Backspace"))});
+    QAction* cut = AddCommand(ID_EDIT_CUT, QStringLiteral("Cut"), QStringLiteral("Cut the selection and put it on the Clipboard\nCut"));
+    cut->setShortcuts({QKeySequence(QStringLiteral("Ctrl+X")), QKeySequence(QStringLiteral("Shift+Del"))});
+    QAction* copy = AddCommand(ID_EDIT_COPY, QStringLiteral("Copy"), QStringLiteral("Copy the selection and put it on the Clipboard\nCopy"));
+    copy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
+    QAction* paste = AddCommand(ID_EDIT_PASTE, QStringLiteral("Paste"), QStringLiteral("Insert Clipboard contents into Local Commands window\nPaste"));
+    paste->setShortcuts({QKeySequence(QStringLiteral("Ctrl+V")), QKeySequence(QStringLiteral("Shift+Ins"))});
+    for (QAction* a : {undo, cut, copy, paste})
+        edit->addAction(a);
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(AddCommand(ID_HELP_TOPICS, QStringLiteral("Help Topics..."), QStringLiteral("Show the help topics\nHelp topics")));
+    help->addAction(AddCommand(ID_HELP_USERS_GUIDE, QStringLiteral("Lorvex User's Guide (PDF Document)"), QStringLiteral("User's Guide (requires a PDF reader)\nUser's guide")));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_HELP_MAKER_WEB, QStringLiteral("Velmora on the Web"), QStringLiteral("Go to the Velmora web page\nVelmora web")));
+    help->addAction(AddCommand(ID_HELP_PRODUCT_WEB, QStringLiteral("Lorvex on the Web"), QStringLiteral("Go to the Lorvex web page\nLorvex web page")));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_HELP_WHITE_PAPER, QStringLiteral("White Paper: Keyboard Wedge Output to Excel"), QString()));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_APP_ABOUT, QStringLiteral("About Lorvex..."), QStringLiteral("Display program information, version number and copyright\nAbout")));
+
+    // Commands without a menu entry: Print (toolbar and context menu),
+    // F1 help, the default help and the pane keys.
+    QAction* print = AddCommand(ID_FILE_PRINT, QStringLiteral("Print"), QStringLiteral("Print the selection in the Communications window\nPrint"));
+    print->setEnabled(false);
+    AddCommand(ID_HELP, QStringLiteral("Help"), QString(), QKeySequence(Qt::Key_F1));
+    AddCommand(ID_DEFAULT_HELP, QStringLiteral("Help"), QString());
+    AddCommand(ID_NEXT_PANE, QStringLiteral("Next Pane"), QString(), QKeySequence(Qt::Key_F6));
+    AddCommand(ID_PREV_PANE, QStringLiteral("Previous Pane"), QString(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
+
+    connect(Action(ID_FILE_NEW), &QAction::triggered, this, [this] { app_->OnFileNew(); });
+    connect(Action(ID_FILE_OPEN), &QAction::triggered, this, [this] { app_->OnFileOpen(); });
+    connect(Action(ID_FILE_SAVE), &QAction::triggered, this, [this] { app_->OnFileSave(); });
+    connect(Action(ID_FILE_SAVE_AS), &QAction::triggered, this, [this] { app_->OnFileSaveAs(); });
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(undo, &QAction::triggered, this, [this] { if (view_) view_->Undo(); });
+    connect(cut, &QAction::triggered, this, [this] { if (view_) view_->Cut(); });
+    connect(copy, &QAction::triggered, this, [this] { if (view_) view_->Copy(); });
+    connect(paste, &QAction::triggered, this, [this] { if (view_) view_->Paste(); });
+    connect(print, &QAction::triggered, this, &CMainFrame::Print);
+    connect(Action(ID_HELP_TOPICS), &QAction::triggered, this, [this] { app_->OnHelpTopics(); });
+    connect(Action(ID_HELP_USERS_GUIDE), &QAction::triggered, this, [this] { app_->OnHelpUsersGuide(); });
+    connect(Action(ID_HELP_MAKER_WEB), &QAction::triggered, this, [this] { app_->OnHelpMakerWeb(); });
+    connect(Action(ID_HELP_PRODUCT_WEB), &QAction::triggered, this, [this] { app_->OnHelpProductWeb(); });
+    connect(Action(ID_HELP_WHITE_PAPER), &QAction::triggered, this, [this] { app_->OnHelpWhitePaper(); });
+    connect(Action(ID_APP_ABOUT), &QAction::triggered, this, [this] { app_->OnAppAbout(); });
+    connect(Action(ID_HELP), &QAction::triggered, this, &CMainFrame::OnHelp);
+    connect(Action(ID_DEFAULT_HELP), &QAction::triggered, this, &CMainFrame::OnDefaultHelp);
+    connect(Action(ID_NEXT_PANE), &QAction::triggered, this, [this] { FocusPane(true); });
+    connect(Action(ID_PREV_PANE), &QAction::triggered, this, [this] { FocusPane(false); });
+}
+
+void CMainFrame::BuildToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Standard"));
+    bar->setObjectName(QStringLiteral("Standard"));
+    bar->setMovable(true);
+    const std::pair<int, QStyle::StandardPixmap> icons[] = {
+        {ID_FILE_NEW, QStyle::SP_FileIcon},        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
+        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {0, QStyle::SP_CustomBase},
+        {ID_FILE_PRINT, QStyle::SP_FileDialogDetailedView}, {0, QStyle::SP_CustomBase},
+        {ID_EDIT_CUT, QStyle::SP_DialogDiscardButton}, {ID_EDIT_COPY, QStyle::SP_FileDialogContentsView},
+        {ID_EDIT_PASTE, QStyle::SP_DialogApplyButton}};
+    for (const auto& [id, icon] : icons) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = Action(id);
+        action->setIcon(style()->standardIcon(icon));
+        bar->addAction(action);
+    }
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    for (const char* key : {"CAP", "NUM", "SCRL"}) {
+        auto* indicator = new QLabel(QString::fromLatin1(key), statusBar());
+        indicator->setObjectName(QString::fromLatin1(key));
+        indicator->setFrameShape(QFrame::Panel);
+        indicator->setFrameShadow(QFrame::Sunken);
+        // Lock-key states are not reported to applications on every
+        // desktop: the indicators stay greyed, as with the keys off.
+        indicator->setEnabled(false);
+        statusBar()->addPermanentWidget(indicator);
+    }
+    // The status text goes back to "Ready" when a prompt is cleared.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Ready"));
+    });
+}
+
+void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
+{
+    document_ = document;
+    view_ = view;
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    if (QAction* save = Action(ID_FILE_SAVE))
+        save->setEnabled(app_->CanSave());
+    const bool hasView = view_ != nullptr;
+    Action(ID_EDIT_UNDO)->setEnabled(hasView && view_->CanUndo());
+    Action(ID_EDIT_CUT)->setEnabled(hasView && view_->CanCut());
+    Action(ID_EDIT_COPY)->setEnabled(hasView && view_->CanCopy());
+    Action(ID_EDIT_PASTE)->setEnabled(hasView && view_->CanPaste());
+    Action(ID_FILE_PRINT)->setEnabled(CanPrint());
+}
+
+void CMainFrame::UpdateRecentFiles(const QStringList& files)
+{
+    for (int i = 0; i < recentActions_.size(); ++i) {
+        QAction* action = recentActions_[i];
+        if (i < files.size()) {
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+            action->setData(files[i]);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+    recentSeparator_->setVisible(!files.isEmpty());
+}
+
+void CMainFrame::SetPrintHandler(std::function<void()> handler)
+{
+    printHandler_ = std::move(handler);
+    UpdateCommandStates();
+}
+
+void CMainFrame::Print()
+{
+    if (printHandler_)
+        printHandler_();
+}
+
+void CMainFrame::OnHelp()
+{
+    ui::HelpWindow::Show(this, QStringLiteral("lorvex"), HelpContext != 0 ? HelpContext : DefaultHelpContext);
+}
+
+void CMainFrame::OnDefaultHelp()
+{
+    ui::HelpWindow::Show(this, QStringLiteral("lorvex"), DefaultHelpContext);
+}
+
+void CMainFrame::FocusPane(bool next)
+{
+    if (!view_)
+        return;
+    QWidget* panes[] = {view_->CommScreen, view_->LocalScreen};
+    const bool inComm = QApplication::focusWidget() == view_->CommScreen;
+    Q_UNUSED(next);  // two panes: next and previous are the same move
+    (inComm ? panes[1] : panes[0])->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::OnPostedMessage(unsigned message, int wParam, int lParam)
+{
+    if (message == WM_PORT_REQUEST_MESSAGE)
+        OnPortRequest(wParam, lParam);
+}
+
+int CMainFrame::OnPortRequest(int wParam, int lParam)
+{
+    if (!document_ || !view_ || !view_->Engine)
+        return 1;
+    serial::CRS232& engine = *view_->Engine;
+    const int port = lParam & 0xFF;
+    switch (wParam) {
+    case 1001:
+        if (port == engine.PortNumber && engine.IsOpen()) {
+            engine.Close();
+            view_->ShowPortOffline();
+        }
+        break;
+    case 1002:
+        if (port == engine.PortNumber && !engine.IsOpen())
+            view_->ConnectPort(false, false);
+        break;
+    case 1003:
+        if (engine.IsOpen()) {
+            engine.Close();
+            view_->ShowPortOffline();
+        }
+        break;
+    case 1004:
+        view_->ConnectPort(false, false);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!app_->View || !document_) {
+        event->accept();
+        return;
+    }
+    if (!document_->IsChanged()) {
+        app_->SetModified(false);
+        event->accept();
+        return;
+    }
+    if (document_->DefaultConfigActive) {
+        // Changed default settings are kept for the next start, silently.
+        document_->SaveDefaultParameters();
+        app_->SetModified(false);
+        event->accept();
+        return;
+    }
+    app_->SetModified(true);
+    if (app_->SaveModified())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+        activateWindow();
+        app_->OpenDocumentFile(urls.first().toLocalFile());
+    }
+}
+
+} // namespace velmora::lorvex

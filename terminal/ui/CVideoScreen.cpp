@@ -1,0 +1,279 @@
+#include "CVideoScreen.h"
+
+#include "CLorvexView.h"
+#include "CRS232.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace velmora::lorvex {
+
+const QColor CVideoScreen::ReceivedColour(255, 255, 0);
+const QColor CVideoScreen::TransmittedColour(0, 255, 0);
+
+CVideoScreen::CVideoScreen(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setObjectName(QString::number(ControlId));
+    // Append-only: the keyboard never edits the text, but the caret still
+    // moves and the selection can be copied.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUndoRedoEnabled(false);
+    setAcceptDrops(false);
+    setTabChangesFocus(false);
+    setMaximumBlockCount(DefaultHistoryLines);
+    QFont font(QStringLiteral("Lucida Console"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setBold(true);
+    font.setPointSize(10);
+    setFont(font);
+    SetBackground(Qt::black);
+    format_.setFontWeight(QFont::Bold);
+    SetInsertionColour(TransmittedColour);
+}
+
+void CVideoScreen::SetInsertionColour(const QColor& colour)
+{
+    format_.setForeground(colour);
+    format_.setFontWeight(QFont::Bold);
+}
+
+void CVideoScreen::SetBackground(const QColor& colour)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, colour);
+    pal.setColor(QPalette::Text, TransmittedColour);
+    setPalette(pal);
+    viewport()->update();
+}
+
+QColor CVideoScreen::Background() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void CVideoScreen::SetFontPoints(double points)
+{
+    QFont f = font();
+    f.setPointSizeF(points);
+    setFont(f);
+}
+
+void CVideoScreen::SetHistoryLines(int lines)
+{
+    setMaximumBlockCount(lines > 0 ? lines : 0);
+}
+
+void CVideoScreen::WritePiece(const QString& piece)
+{
+    if (piece.isEmpty())
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    qsizetype start = 0;
+    const qsizetype size = piece.size();
+    while (start < size) {
+        qsizetype lineEnd = piece.indexOf(QLatin1Char('\n'), start);
+        const bool hasBreak = lineEnd >= 0;
+        if (!hasBreak)
+            lineEnd = size;
+        while (start < lineEnd) {
+            qsizetype room = SoftLineLength - (cursor.block().length() - 1);
+            if (room <= 0) {
+                QTextBlock cut = cursor.block();
+                cursor.insertBlock();
+                cut.setUserState(SoftBreakState);
+                room = SoftLineLength;
+            }
+            const qsizetype n = std::min(room, lineEnd - start);
+            cursor.insertText(piece.mid(start, n), format_);
+            start += n;
+        }
+        if (hasBreak) {
+            cursor.insertBlock(QTextBlockFormat(), format_);
+            ++start;
+        }
+    }
+}
+
+void CVideoScreen::AppendText(int count, const uint16_t* chars)
+{
+    moveCursor(QTextCursor::End);
+    const std::vector<QString> pieces = renderer_.Append(chars, count);
+    for (const QString& piece : pieces)
+        WritePiece(piece);
+    ScrollToEnd();
+}
+
+void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
+{
+    moveCursor(QTextCursor::End);
+    SetInsertionColour(TransmittedColour);
+    const int threshold = owner_ ? owner_->RedrawThreshold : 200;
+    const bool suspend = count > threshold;
+    if (suspend)
+        setUpdatesEnabled(false);
+    AppendText(count, chars);
+    if (suspend) {
+        setUpdatesEnabled(true);
+        viewport()->repaint();
+        ScrollToEnd();
+    }
+}
+
+void CVideoScreen::ScrollToEnd()
+{
+    moveCursor(QTextCursor::End);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void CVideoScreen::TypeChar(int keyCode)
+{
+    moveCursor(QTextCursor::End);
+    const int newLineKey = owner_ ? owner_->NewLineKey : 0;
+    WritePiece(renderer_.Typed(keyCode, newLineKey));
+    if (owner_ && newLineKey != 1 && owner_->KeysToPort == 1 && owner_->Engine && owner_->Engine->IsOpen()) {
+        const unsigned char byte = static_cast<unsigned char>(keyCode & 0xFF);
+        owner_->Engine->Write(&byte, 1);
+    }
+    // Keep the end of the text in view, also sideways when lines do not wrap;
+    // a carriage return goes back to the left edge.
+    moveCursor(QTextCursor::End);
+    if (keyCode == CScreenRenderer::LineBreakChar)
+        horizontalScrollBar()->setValue(0);
+    ensureCursorVisible();
+}
+
+void CVideoScreen::Clear()
+{
+    const bool wasEnabled = updatesEnabled();
+    setUpdatesEnabled(false);
+    clear();
+    SetInsertionColour(TransmittedColour);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    setUpdatesEnabled(wasEnabled);
+    viewport()->update();
+}
+
+QString CVideoScreen::TextBetween(int from, int to) const
+{
+    QString out;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int begin = block.position();
+        const int end = begin + block.length() - 1;  // without the block separator
+        const int s = std::max(from, begin);
+        const int e = std::min(to, end);
+        if (e > s)
+            out += block.text().mid(s - begin, e - s);
+        if (to > end && block.next().isValid() && block.userState() != SoftBreakState)
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString CVideoScreen::ShownText() const
+{
+    return TextBetween(0, document()->characterCount() - 1);
+}
+
+QMimeData* CVideoScreen::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    const QTextCursor cursor = textCursor();
+    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
+bool CVideoScreen::canInsertFromMimeData(const QMimeData*) const
+{
+    return false;
+}
+
+void CVideoScreen::insertFromMimeData(const QMimeData*)
+{
+    // Nothing is ever pasted or dropped into the screen.
+}
+
+bool CVideoScreen::focusNextPrevChild(bool)
+{
+    // Tab is a character to send, not a way out of the screen.
+    return false;
+}
+
+void CVideoScreen::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if ((key == Qt::Key_Insert || key == Qt::Key_Delete) && mods == Qt::NoModifier) {
+        moveCursor(QTextCursor::End);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    QString text = event->text();
+    if (text.isEmpty()) {
+        switch (key) {
+        case Qt::Key_Return: case Qt::Key_Enter: text = QStringLiteral("\r"); break;
+        case Qt::Key_Tab: case Qt::Key_Backtab: text = QStringLiteral("\t"); break;
+        case Qt::Key_Backspace: text = QStringLiteral("\b"); break;
+        case Qt::Key_Escape: text = QString(QChar(27)); break;
+        default: break;
+        }
+    }
+    if (key == Qt::Key_Backtab)
+        text = QStringLiteral("\t");
+    if (text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    for (QChar c : text)
+        TypeChar(c.unicode());
+    event->accept();
+}
+
+QMenu* CVideoScreen::CreateContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(QStringLiteral("Communications"), parent);
+    menu->setObjectName(QStringLiteral("Communications"));
+    const std::pair<int, const char*> items[] = {{57634, "Copy"},
+                                                 {57607, "Print Communications Window"},
+                                                 {1297, "Clear Communications Window"},
+                                                 {1175, "New Line"}};
+    for (const auto& [id, text] : items) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::number(id));
+        const int commandId = id;
+        connect(action, &QAction::triggered, this, [this, commandId] { emit ContextCommand(commandId); });
+    }
+    return menu;
+}
+
+void CVideoScreen::contextMenuEvent(QContextMenuEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QMenu* menu = CreateContextMenu(this);
+    if (owner_)
+        owner_->PrepareContextMenu(menu);
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+} // namespace velmora::lorvex

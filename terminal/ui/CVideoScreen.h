@@ -1,0 +1,88 @@
+// The communications screen: everything received (yellow) and transmitted
+// (green), append-only, with special characters shown by name. Keys typed
+// into it are shown and transmitted one byte each.
+#pragma once
+
+#include "CScreenRenderer.h"
+
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+
+#include <cstdint>
+
+class QMenu;
+
+namespace velmora::lorvex {
+
+class CLorvexView;
+
+class CVideoScreen : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int ControlId = 1001;
+    // Lines kept before the oldest whole lines are dropped: a terminal left
+    // running on a chatty device must not grow without bound.
+    static constexpr int DefaultHistoryLines = 100000;
+    // A stream without line breaks is cut into lines of this length, so one
+    // ever-longer line does not make every append slower.
+    static constexpr int SoftLineLength = 2000;
+    // Marks a line that was cut by the length limit, not by a line break.
+    static constexpr int SoftBreakState = 1;
+
+    static const QColor ReceivedColour;     // bold yellow
+    static const QColor TransmittedColour;  // bold green
+
+    explicit CVideoScreen(QWidget* parent = nullptr);
+
+    void SetOwner(CLorvexView* owner) { owner_ = owner; }
+    CScreenRenderer& Renderer() { return renderer_; }
+
+    // Appends characters (low 8 bits of each) at the end in the current
+    // insertion format.
+    void AppendText(int count, const uint16_t* chars);
+    // Echo of sent bytes: green, with redrawing suspended for long texts.
+    void AppendTransmitted(int count, const uint16_t* chars);
+    // A key code as if typed (the New Line button uses this).
+    void TypeChar(int keyCode);
+
+    // Colour of text appended from now on (bold).
+    void SetInsertionColour(const QColor& colour);
+    QColor InsertionColour() const { return format_.foreground().color(); }
+    void SetBackground(const QColor& colour);
+    QColor Background() const;
+    void SetFontPoints(double points);
+
+    void SetHistoryLines(int lines);
+    int HistoryLines() const { return maximumBlockCount(); }
+
+    // Empties the screen; the next text is green.
+    void Clear();
+    void ScrollToEnd();
+    // The text as shown, lines cut by the length limit joined again.
+    QString ShownText() const;
+
+    // The "Communications" context menu (commands go to the owner).
+    QMenu* CreateContextMenu(QWidget* parent);
+
+signals:
+    // A context-menu command: 57634 Copy, 57607 Print, 1297 Clear, 1175 New Line.
+    void ContextCommand(int commandId);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void WritePiece(const QString& piece);
+    QString TextBetween(int from, int to) const;
+
+    CLorvexView* owner_ = nullptr;
+    CScreenRenderer renderer_;
+    QTextCharFormat format_;
+};
+
+} // namespace velmora::lorvex

@@ -1,0 +1,13 @@
+// Lorvex: the serial communications test terminal.
+#include "CLorvexApp.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    velmora::lorvex::CLorvexApp app;
+    if (!app.InitInstance(QCoreApplication::arguments().mid(1)))
+        return 1;
+    return QApplication::exec();
+}
