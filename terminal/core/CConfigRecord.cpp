@@ -36,8 +36,10 @@ void CConfigRecord::PutUInt16(int offset, uint16_t value)
 
 QString CConfigRecord::GetText(int offset, int units) const
 {
+    // A field always ends in a NUL: a field without one (a damaged file)
+    // gives its first units-1 characters, as many as a text may hold.
     QString text;
-    for (int i = 0; i < units; ++i) {
+    for (int i = 0; i < units - 1; ++i) {
         const char16_t unit = static_cast<char16_t>(GetUInt16(offset + 2 * i));
         if (unit == 0)
             break;

@@ -104,7 +104,7 @@ public:
     uint8_t ButtonFree(int set, int button) const;
     void SetButtonFree(int set, int button, uint8_t value);
 
-    // Texts: reading stops at the NUL (or the end of the field); writing
+    // Texts: reading stops at the NUL (at most capacity-1 units); writing
     // keeps at most capacity-1 units, adds the NUL and leaves the rest of
     // the field as it was.
     QString CommandSetName(int set) const;

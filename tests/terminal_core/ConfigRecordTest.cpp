@@ -173,11 +173,11 @@ TEST_F(ConfigTest, TextsEndAtTheNulAndAreCutToTheirField)
     // The neighbouring field is untouched.
     EXPECT_TRUE(r.ButtonCommand(10, 3).isEmpty());
 
-    // A field without any NUL reads to its end only.
+    // A field without any NUL reads as the longest text it may hold.
     for (int i = 0; i < 2 * CConfigRecord::LabelUnits; i += 2)
         r.Raw()[CConfigRecord::LabelOffset(11, 0) + i] = 'Z';
     r.SetButtonLabel(11, 1, "next");
-    EXPECT_EQ(r.ButtonLabel(11, 0), QString(20, 'Z'));
+    EXPECT_EQ(r.ButtonLabel(11, 0), QString(19, 'Z'));
 }
 
 TEST_F(ConfigTest, PresetSetsAreAsTabled)
