@@ -162,14 +162,14 @@ void CTextString::TextToBytes(const QString& text, std::span<uint8_t> field, int
     field[static_cast<size_t>(n)] = 0;
 }
 
-QString CommitEntryField(const QString& typed, std::span<uint8_t> field, int readCapacity, int storeMax)
+QString CommitEntryField(const QString& typed, std::span<uint8_t> field, int storeMax)
 {
     const CAsciiText ascii;
     const CTextString strings;
-    std::vector<char16_t> buffer(static_cast<size_t>(std::max(readCapacity, 1)), 0);
-    const int read = std::min(static_cast<int>(typed.size()), readCapacity - 1);
-    std::copy_n(reinterpret_cast<const char16_t*>(typed.utf16()), std::max(read, 0), buffer.begin());
-    int count = ascii.ParseSpecialChars(buffer.data(), read, readCapacity);
+    const int read = std::min(static_cast<int>(typed.size()), ParseLimit);
+    std::vector<char16_t> buffer(static_cast<size_t>(read) + 1, 0);
+    std::copy_n(reinterpret_cast<const char16_t*>(typed.utf16()), read, buffer.begin());
+    int count = ascii.ParseSpecialChars(buffer.data(), read, read + 1);
     count = std::min(count, storeMax);
     const size_t clear = std::min(field.size(), static_cast<size_t>(storeMax) + 1);
     std::fill_n(field.begin(), clear, 0);

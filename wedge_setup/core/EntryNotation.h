@@ -46,16 +46,16 @@ public:
 };
 
 // An entry field for a device text lost the focus: parses what the user
-// typed (at most readCapacity - 1 characters), stores at most storeMax codes
-// in the field and returns the canonical text to put back into the widget.
-QString CommitEntryField(const QString& typed, std::span<uint8_t> field, int readCapacity, int storeMax);
+// typed, stores at most storeMax codes in the field and returns the
+// canonical text to put back into the widget. The whole text is parsed (up
+// to the 200 characters parsing examines), so a token is never cut in half.
+QString CommitEntryField(const QString& typed, std::span<uint8_t> field, int storeMax);
 // The entry-field text of a stored device text.
 QString ShowEntryField(std::span<const uint8_t> field);
 
-// Capacities the pages read with, and what they store.
-inline constexpr int CommandReadCapacity = 79;   // read-switch commands, match string
+// What the pages store: read-switch commands and the match string 20
+// characters, prefix and suffix 25.
 inline constexpr int CommandStoreMax = 20;
-inline constexpr int AffixReadCapacity = 99;     // prefix and suffix
 inline constexpr int AffixStoreMax = 25;
 
 } // namespace keyloom
