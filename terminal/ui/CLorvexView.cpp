@@ -152,12 +152,13 @@ void CLorvexView::BuildForm()
             ui::OpenExternal(ui::WebPage());
     });
     header->addWidget(link);
-    header->addStretch(1);
+    header->addSpacing(24);
     Logo = DrawLogo();
     logoLabel_ = Named(new QLabel(this), IDC_LOGO);
     logoLabel_->setPixmap(Logo);
     logoLabel_->setFixedSize(Logo.size());
     header->addWidget(logoLabel_);
+    header->addStretch(1);
     outer->addLayout(header);
 
     auto* body = new QHBoxLayout;

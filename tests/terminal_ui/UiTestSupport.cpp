@@ -1,0 +1,105 @@
+#include "UiTestSupport.h"
+
+#include "CLorvexDoc.h"
+#include "CLorvexView.h"
+#include "CMainFrame.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QThread>
+#include <QAbstractButton>
+
+#include <sys/stat.h>
+
+namespace velmora::testing {
+
+CleanEnvironment::CleanEnvironment()
+    : homeEnv_("HOME", home_.Path()),
+      configEnv_("XDG_CONFIG_HOME", home_.File(".config")),
+      runtimeEnv_("XDG_RUNTIME_DIR", home_.Path())
+{
+    chmod(home_.Path().c_str(), 0700);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(home_.File(".config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home_.File(".config")));
+}
+
+CleanEnvironment::~CleanEnvironment() = default;
+
+QString CleanEnvironment::DefaultParametersFile() const
+{
+    return lorvex::CLorvexDoc::DefaultParametersPath();
+}
+
+ModalWatcher::ModalWatcher(QMessageBox::StandardButton answer) : answer_(answer)
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalWatcher::Check);
+    timer_.start(10);
+}
+
+void ModalWatcher::Check()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    names << modal->objectName();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        texts << box->text();
+        if (QAbstractButton* button = box->button(answer_))
+            button->click();
+        else
+            box->done(answer_);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    }
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void ProcessEvents(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+RunningApp::RunningApp(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    args.prepend(QStringLiteral("-H"));
+    started = app.InitInstance(args);
+    view = app.View;
+    frame = app.MainFrame;
+}
+
+RunningApp::~RunningApp()
+{
+    // Tests close without prompts unless they test closing.
+    if (app.Document)
+        app.Document->SavedCopy = app.Document->Record;
+}
+
+std::vector<unsigned char> Bytes(std::initializer_list<int> values)
+{
+    std::vector<unsigned char> out;
+    for (int v : values)
+        out.push_back(static_cast<unsigned char>(v));
+    return out;
+}
+
+} // namespace velmora::testing

@@ -1,0 +1,73 @@
+// Helpers for the terminal's widget tests: a clean environment per test,
+// a pseudo-terminal entered as a COM port, the running application, and a
+// watcher that answers modal boxes.
+#pragma once
+
+#include "CLorvexApp.h"
+#include "TestSupport.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora::lorvex {
+class CLorvexView;
+class CMainFrame;
+}
+
+namespace velmora::testing {
+
+// Temporary home, Documents, configuration and port map.
+class CleanEnvironment {
+public:
+    CleanEnvironment();
+    ~CleanEnvironment();
+    const std::string& Home() const { return home_.Path(); }
+    TestPortMap& Ports() { return ports_; }
+    QString DefaultParametersFile() const;
+
+private:
+    TempDir home_;
+    ScopedEnv homeEnv_;
+    ScopedEnv configEnv_;
+    ScopedEnv runtimeEnv_;
+    TestPortMap ports_;
+};
+
+// Answers every modal box that opens while it lives: message boxes get
+// `answer`, other dialogs are rejected. Records what it saw.
+class ModalWatcher : public QObject {
+public:
+    explicit ModalWatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    QStringList texts;
+    QStringList names;
+
+private:
+    void Check();
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+// Processes events until `done` holds or the time runs out.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
+void ProcessEvents(int ms);
+
+// The application started with `arguments` (-H is added).
+struct RunningApp {
+    explicit RunningApp(const QStringList& arguments);
+    ~RunningApp();
+    lorvex::CLorvexApp app;
+    lorvex::CLorvexView* view = nullptr;
+    lorvex::CMainFrame* frame = nullptr;
+    bool started = false;
+};
+
+// The bytes a string of the test names.
+std::vector<unsigned char> Bytes(std::initializer_list<int> values);
+
+} // namespace velmora::testing

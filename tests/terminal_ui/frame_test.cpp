@@ -1,0 +1,211 @@
+// The main frame: port requests from another process over the session bus,
+// closing with changed settings, help contexts, Save and the Help menu.
+#include "UiTestSupport.h"
+
+#include "CConfigRecord.h"
+#include "CLorvexDoc.h"
+#include "CLorvexView.h"
+#include "CMainFrame.h"
+#include "CRS232.h"
+#include "CVideoScreen.h"
+
+#include "ui/HelpWindow.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::lorvex;
+using velmora::testing::WaitFor;
+
+namespace {
+
+// Posts a message to the window from another process, as the setup
+// utility does.
+bool PostFromOutside(const QString& service, int wParam, int lParam)
+{
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), service,
+                 QStringLiteral("--object-path"), QStringLiteral("/MainWindow"), QStringLiteral("--method"),
+                 QStringLiteral("com.velmora.Window.PostMessage"), QStringLiteral("32869"), QString::number(wParam),
+                 QString::number(lParam)});
+    // The window answers from this process's event loop.
+    return WaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 5000) && gdbus.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(FramePortRequest, ReleaseAndTakeBackFromAnotherProcess)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    env.Ports().Link(3, pty.SlavePath());
+    velmora::testing::RunningApp run({QStringLiteral("-C3")});
+    CLorvexView* view = run.view;
+    ASSERT_TRUE(run.frame->IsPublished()) << "no session bus: run under dbus-run-session";
+    const QString service = run.frame->ServiceName();
+    ASSERT_TRUE(view->Engine->IsOpen());
+
+    struct Step {
+        int wParam;
+        int lParam;
+        bool openAfter;
+    };
+    const Step steps[] = {
+        {7, 0, true},        // unknown request
+        {1001, 4, true},     // another port
+        {1001, 256 + 3, false}, // low 8 bits name COM3
+        {1002, 5, false},    // another port
+        {1002, 3, true},
+        {1003, 0, false},    // any port
+        {1004, 0, true},
+    };
+    velmora::testing::ModalWatcher watcher;
+    for (const Step& s : steps) {
+        ASSERT_TRUE(PostFromOutside(service, s.wParam, s.lParam)) << s.wParam;
+        EXPECT_TRUE(WaitFor([&] { return view->Engine->IsOpen() == s.openAfter; }, 2000)) << s.wParam << " " << s.lParam;
+        velmora::testing::ProcessEvents(30);
+        EXPECT_EQ(view->Engine->IsOpen(), s.openAfter) << s.wParam << " " << s.lParam;
+        EXPECT_EQ(view->CommScreen->Background(), s.openAfter ? QColor(Qt::black) : QColor(0, 0, 102));
+    }
+    EXPECT_TRUE(watcher.texts.isEmpty());
+    EXPECT_EQ(run.frame->OnPortRequest(12345, 0), 1);
+}
+
+TEST(FrameClosing, UnchangedClosesSilently)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    velmora::testing::ModalWatcher watcher;
+    EXPECT_TRUE(run.frame->close());
+    EXPECT_TRUE(watcher.names.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(env.DefaultParametersFile()));
+}
+
+TEST(FrameClosing, ChangedDefaultConfigurationIsSavedWithoutAsking)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    QTest::mouseClick(run.view->Control(IDC_WRAP_TEXT), Qt::LeftButton);
+    EXPECT_EQ(run.app.Document->Record.Wrap(), 0);
+    velmora::testing::ModalWatcher watcher;
+    EXPECT_TRUE(run.frame->close());
+    EXPECT_TRUE(watcher.names.isEmpty());
+    QFile file(env.DefaultParametersFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), CConfigRecord::Size);
+    EXPECT_EQ(bytes[CConfigRecord::OffWrap], 0);
+}
+
+TEST(FrameClosing, ChangedNamedFileAsksAndCancelKeepsRunning)
+{
+    velmora::testing::CleanEnvironment env;
+    const QString path = QString::fromStdString(env.Home()) + QStringLiteral("/Bench.lvx");
+    {
+        velmora::testing::RunningApp first({});
+        ASSERT_TRUE(first.app.SaveAs(path));
+    }
+    velmora::testing::RunningApp run({path});
+    EXPECT_EQ(run.frame->windowTitle(), QStringLiteral("Velmora Lorvex (COM1 @ 9600-N-8-1) -- Bench.lvx"));
+    QTest::mouseClick(run.view->Control(IDC_WRAP_TEXT), Qt::LeftButton);
+    {
+        velmora::testing::ModalWatcher cancel(QMessageBox::Cancel);
+        EXPECT_FALSE(run.frame->close());
+        EXPECT_EQ(cancel.names, QStringList{QStringLiteral("SavePrompt")});
+    }
+    {
+        velmora::testing::ModalWatcher save(QMessageBox::Save);
+        EXPECT_TRUE(run.frame->close());
+        EXPECT_EQ(save.names, QStringList{QStringLiteral("SavePrompt")});
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll()[CConfigRecord::OffWrap], 0);
+    EXPECT_FALSE(QFileInfo::exists(env.DefaultParametersFile()));
+}
+
+TEST(FrameCommands, SaveIsDisabledWhileACustomerSetIsActive)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({QStringLiteral("-ACUST_KLOM_AT"), QStringLiteral("-AMRSM")});
+    EXPECT_EQ(run.app.Document->Record.CurrentSet(), 9);
+    EXPECT_FALSE(run.frame->Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(run.frame->Action(ID_FILE_SAVE_AS)->isEnabled());
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(run.view->Control(1051))->text(), QStringLiteral("Copyright"));
+    run.app.OnFileNew();
+    EXPECT_TRUE(run.frame->Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_EQ(run.app.Document->Record.CurrentSet(), 10);
+}
+
+TEST(FrameCommands, MenusToolbarAndPromptsAreThere)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    CMainFrame* frame = run.frame;
+    EXPECT_EQ(frame->Action(ID_FILE_NEW)->text(), QStringLiteral("&New\tCtrl+N"));
+    EXPECT_EQ(frame->Action(ID_FILE_NEW)->statusTip(), QStringLiteral("Create a new configuration"));
+    EXPECT_EQ(frame->Action(ID_FILE_NEW)->toolTip(), QStringLiteral("New"));
+    EXPECT_EQ(frame->Action(ID_EDIT_PASTE)->statusTip(), QStringLiteral("Insert Clipboard contents into Local Commands window"));
+    EXPECT_EQ(frame->Action(ID_HELP_WHITE_PAPER)->text(), QStringLiteral("White Paper: Keyboard Wedge Output to Excel"));
+    auto* bar = frame->findChild<QToolBar*>(QStringLiteral("Standard"));
+    ASSERT_NE(bar, nullptr);
+    QStringList ids;
+    for (QAction* a : bar->actions())
+        ids << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("57600 57601 57603 | 57607 | 57635 57634 57637"));
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    for (const char* key : {"CAP", "NUM", "SCRL"})
+        EXPECT_NE(frame->statusBar()->findChild<QWidget*>(QString::fromLatin1(key)), nullptr);
+}
+
+TEST(FrameHelp, F1FollowsTheHelpContext)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    run.frame->activateWindow();
+    run.view->CommScreen->setFocus();
+    QTest::keyClick(run.view->CommScreen, Qt::Key_F1);
+    ASSERT_NE(ui::HelpWindow::Current(), nullptr);
+    EXPECT_EQ(ui::HelpWindow::Current()->Context(), 103);
+    run.frame->HelpContext = 107;
+    run.frame->Action(ID_HELP)->trigger();
+    EXPECT_EQ(ui::HelpWindow::Current()->Context(), 107);
+    run.frame->HelpContext = 0;
+    run.frame->Action(ID_HELP)->trigger();
+    EXPECT_EQ(ui::HelpWindow::Current()->Context(), 103);
+    ui::HelpWindow::Current()->close();
+}
+
+TEST(FrameHelp, MissingUsersGuideNamesTheFile)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    run.app.ProgramFolder = QString::fromStdString(env.Home()) + QLatin1Char('/');
+    velmora::testing::ModalWatcher watcher;
+    run.app.OnHelpUsersGuide();
+    ASSERT_EQ(watcher.texts.size(), 1);
+    EXPECT_EQ(watcher.texts[0], QStringLiteral("Cannot find the file to be opened: ") + run.app.ProgramFolder +
+                                    QStringLiteral("Lorvex_Users_Guide.pdf     \n\nThis file must be located in the program folder.     "));
+}
+
+TEST(FrameFiles, OpeningAMissingFileReportsItAndKeepsDefaults)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    const QString path = QString::fromStdString(env.Home()) + QStringLiteral("/none.lvx");
+    velmora::testing::ModalWatcher watcher;
+    EXPECT_FALSE(run.app.OpenDocumentFile(path));
+    ASSERT_EQ(watcher.texts.size(), 1);
+    EXPECT_EQ(watcher.texts[0], QStringLiteral("Cannot find the Lorvex file to be opened:     \n\n") + path + QStringLiteral("     "));
+    EXPECT_EQ(run.frame->windowTitle(), QStringLiteral("Velmora Lorvex (COM1 @ 9600-N-8-1)"));
+}

@@ -1,0 +1,343 @@
+// The communications screen and the local commands window on a running
+// main view, with a pseudo-terminal as COM3.
+#include "UiTestSupport.h"
+
+#include "CConfigRecord.h"
+#include "CLorvexDoc.h"
+#include "CLorvexView.h"
+#include "CMainFrame.h"
+#include "CRS232.h"
+#include "CUserCmdScreen.h"
+#include "CVideoScreen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::lorvex;
+using velmora::testing::Bytes;
+using velmora::testing::WaitFor;
+
+namespace {
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void Start(const QStringList& extra = {})
+    {
+        env.Ports().Link(3, pty.SlavePath());
+        run = std::make_unique<velmora::testing::RunningApp>(QStringList{QStringLiteral("-C3")} + extra);
+        ASSERT_TRUE(run->started);
+        view = run->view;
+        // The tests poll by hand, one tick at a time.
+        view->StopPolling();
+        ASSERT_TRUE(view->Engine->IsOpen());
+    }
+    // Sends bytes from the device and runs one poll once they all wait.
+    void Receive(const std::vector<unsigned char>& bytes)
+    {
+        const int before = view->Engine->InQueueCount();
+        pty.Send(bytes);
+        ASSERT_TRUE(WaitFor([&] { return view->Engine->InQueueCount() >= before + static_cast<int>(bytes.size()); }));
+        view->Poll();
+    }
+    QString Shown() const { return view->CommScreen->toPlainText(); }
+    // Colour of the character at `pos` of the screen.
+    QColor ColourAt(int pos) const
+    {
+        QTextCursor cursor(view->CommScreen->document());
+        cursor.setPosition(pos + 1);
+        return cursor.charFormat().foreground().color();
+    }
+    std::vector<unsigned char> Transmitted() { return pty.ReceiveUntilQuiet(std::chrono::milliseconds(150)); }
+    void SetUserCommand(int button, const QString& label, const QString& command)
+    {
+        CConfigRecord& cfg = run->app.Document->Record;
+        cfg.SetCurrentSet(10);
+        cfg.SetButtonLabel(10, button, label);
+        cfg.SetButtonCommand(10, button, command);
+        view->UpdateCommandButtons();
+    }
+    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(view->Control(id)); }
+
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    std::unique_ptr<velmora::testing::RunningApp> run;
+    CLorvexView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScreenTest, ReceivedLinesAreYellowAndCrLfShownOnRequest)
+{
+    Start();
+    Receive(Bytes({'A', 'B', 13, 10, 'C', 'D'}));
+    EXPECT_EQ(Shown(), QStringLiteral("AB\nCD"));
+    for (int pos : {0, 1, 3, 4})
+        EXPECT_EQ(ColourAt(pos), QColor(255, 255, 0)) << pos;
+    EXPECT_TRUE(view->CommScreen->document()->begin().begin().fragment().charFormat().font().bold());
+
+    view->ClearCommScreen();
+    QTest::mouseClick(view->Control(IDC_SHOW_CRLF), Qt::LeftButton);
+    EXPECT_EQ(view->ShowCrLf, 1);
+    Receive(Bytes({'A', 'B', 13, 10, 'C', 'D'}));
+    EXPECT_EQ(Shown(), QStringLiteral("AB{CR}{LF}\nCD"));
+}
+
+TEST_F(ScreenTest, ControlAndHighBytesShowTheirNames)
+{
+    Start();
+    Receive(Bytes({0x1B, 0xFF, 0x00, ' ', ',', '.'}));
+    EXPECT_EQ(Shown(), QStringLiteral("{Esc}{\\xff}{NUL} ,."));
+    QTest::mouseClick(view->Control(IDC_SHOW_SPACES), Qt::LeftButton);
+    Receive(Bytes({' '}));
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("{Space}")));
+}
+
+TEST_F(ScreenTest, OnePollTakesAtMost4000Bytes)
+{
+    Start();
+    std::vector<unsigned char> data(4500);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>('a' + i % 26);
+    Receive(data);
+    EXPECT_EQ(Shown().size(), 4000);
+    view->Poll();
+    EXPECT_EQ(Shown().size(), 4500 + 4500 / CVideoScreen::SoftLineLength);
+    EXPECT_EQ(view->CommScreen->ShownText(), QString::fromLatin1(reinterpret_cast<const char*>(data.data()), 4500));
+}
+
+TEST_F(ScreenTest, DisplayOffKeepsDrainingThePort)
+{
+    Start();
+    QTest::mouseClick(view->Control(IDC_DISPLAY_RECEIVED), Qt::LeftButton);
+    EXPECT_EQ(view->DisplayReceived, 0);
+    Receive(Bytes({'l', 'o', 's', 't'}));
+    EXPECT_EQ(view->Engine->InQueueCount(), 0);
+    QTest::mouseClick(view->Control(IDC_DISPLAY_RECEIVED), Qt::LeftButton);
+    Receive(Bytes({'X'}));
+    EXPECT_EQ(Shown(), QStringLiteral("X"));
+}
+
+TEST_F(ScreenTest, TypedTabAndBackspaceAreSentAndShown)
+{
+    Start();
+    CVideoScreen* screen = view->CommScreen;
+    screen->setFocus();
+    QTest::keyClick(screen, Qt::Key_A);
+    QTest::keyClick(screen, Qt::Key_Tab);
+    QTest::keyClick(screen, Qt::Key_Backspace);
+    QTest::keyClick(screen, Qt::Key_Delete);
+    EXPECT_EQ(Transmitted(), Bytes({'a', 9, 8}));
+    EXPECT_EQ(Shown(), QStringLiteral("a{Tab}{BkSp}"));
+    EXPECT_EQ(ColourAt(0), QColor(0, 255, 0));
+    EXPECT_EQ(QApplication::focusWidget(), screen);  // Tab does not leave
+}
+
+TEST_F(ScreenTest, TypingOfflineShowsGreenAndSendsNothing)
+{
+    Start();
+    QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+    ASSERT_FALSE(view->Engine->IsOpen());
+    QTest::keyClicks(view->CommScreen, QStringLiteral("hi"));
+    EXPECT_EQ(Shown(), QStringLiteral("hi"));
+    EXPECT_EQ(ColourAt(1), QColor(0, 255, 0));
+    EXPECT_TRUE(Transmitted().empty());
+}
+
+TEST_F(ScreenTest, NewLineBreaksTheLineAndSendsNothing)
+{
+    Start();
+    QTest::keyClicks(view->CommScreen, QStringLiteral("x"));
+    Transmitted();
+    QTest::mouseClick(view->Control(IDC_NEW_LINE), Qt::LeftButton);
+    EXPECT_EQ(Shown(), QStringLiteral("x\n"));
+    EXPECT_TRUE(Transmitted().empty());
+}
+
+TEST_F(ScreenTest, SendLocalCommandsConvertsLineBreaksAndEscapes)
+{
+    Start();
+    struct Case {
+        QString text;
+        bool sendLf;
+        std::vector<unsigned char> sent;
+    };
+    const Case cases[] = {
+        {QStringLiteral("AT\nATZ"), false, Bytes({'A', 'T', 13, 'A', 'T', 'Z'})},
+        {QStringLiteral("AT\nATZ"), true, Bytes({'A', 'T', 13, 10, 'A', 'T', 'Z'})},
+        {QStringLiteral("\\x41\\x0D"), false, Bytes({'A', 13})},
+        {QStringLiteral("C:\\xyz"), false, Bytes({'C', ':', '\\', 'x', 'y', 'z'})},
+        {QStringLiteral("\\x00"), false, Bytes({0})},
+    };
+    for (const Case& c : cases) {
+        view->ClearLocalScreen();
+        view->LocalScreen->setPlainText(c.text);
+        if ((run->app.Document->Record.SendLf() == 1) != c.sendLf)
+            QTest::mouseClick(view->Control(IDC_SEND_LF), Qt::LeftButton);
+        QTest::mouseClick(view->Control(IDC_SEND), Qt::LeftButton);
+        EXPECT_EQ(Transmitted(), c.sent) << c.text.toStdString();
+        EXPECT_EQ(view->LocalScreen->toPlainText(), c.text);  // sending keeps the text
+        EXPECT_EQ(QApplication::focusWidget(), view->LocalScreen);
+    }
+    // The echo of "\x41\x0D" is A and a line break, in green.
+    view->ClearCommScreen();
+    view->LocalScreen->setPlainText(QStringLiteral("\\x41\\x0D"));
+    view->SendLocalCommands();
+    EXPECT_EQ(Shown(), QStringLiteral("A\n"));
+    EXPECT_EQ(ColourAt(0), QColor(0, 255, 0));
+}
+
+TEST_F(ScreenTest, SendEchoesAlsoWhenThePortIsClosed)
+{
+    Start();
+    QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+    view->LocalScreen->setPlainText(QStringLiteral("ping"));
+    view->SendLocalCommands();
+    EXPECT_EQ(Shown(), QStringLiteral("ping"));
+    EXPECT_TRUE(Transmitted().empty());
+}
+
+TEST_F(ScreenTest, TypingInLocalWindowGivesEscapes)
+{
+    Start();
+    CUserCmdScreen* local = view->LocalScreen;
+    local->setFocus();
+    QTest::keyClicks(local, QStringLiteral("A"));
+    QTest::keyClick(local, Qt::Key_Tab);
+    QTest::keyClick(local, Qt::Key_BracketLeft, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, local, Qt::Key_unknown, QString(QChar(0xE9)), {});
+    QTest::keyClick(local, Qt::Key_Return);
+    QTest::keyClicks(local, QStringLiteral("B"));
+    EXPECT_EQ(local->toPlainText(), QStringLiteral("A\\x09\\x1b\\xe9\nB"));
+    QTest::keyClick(local, Qt::Key_Backspace);
+    EXPECT_EQ(local->toPlainText(), QStringLiteral("A\\x09\\x1b\\xe9\n"));
+}
+
+TEST_F(ScreenTest, UserCommandSendsAndFocusesTheScreen)
+{
+    Start();
+    SetUserCommand(0, QStringLiteral("Read"), QStringLiteral("Read\\x0d"));
+    EXPECT_EQ(Button(1051)->text(), QStringLiteral("Read"));
+    view->LocalScreen->setFocus();
+    QTest::mouseClick(Button(1051), Qt::LeftButton);
+    EXPECT_EQ(Transmitted(), Bytes({'R', 'e', 'a', 'd', 13}));
+    EXPECT_EQ(Shown(), QStringLiteral("Read\n"));
+    EXPECT_EQ(QApplication::focusWidget(), view->CommScreen);
+}
+
+TEST_F(ScreenTest, ClearTextCommandClearsAndOtherCaseIsSent)
+{
+    Start();
+    Receive(Bytes({'o', 'l', 'd'}));
+    SetUserCommand(4, QStringLiteral("Clear"), QStringLiteral("\"Clear Text\""));
+    SetUserCommand(5, QStringLiteral("Not clear"), QStringLiteral("\"clear text\""));
+    QTest::mouseClick(Button(1055), Qt::LeftButton);
+    EXPECT_EQ(Shown(), QString());
+    EXPECT_TRUE(Transmitted().empty());
+    QTest::mouseClick(Button(1056), Qt::LeftButton);
+    EXPECT_EQ(Transmitted().size(), 12u);
+}
+
+TEST_F(ScreenTest, UndefinedButtonsAreDisabledAndLongNamesShown)
+{
+    Start();
+    CConfigRecord& cfg = run->app.Document->Record;
+    cfg.SetCurrentSet(0);  // preset set with buttons 1 to 5
+    view->UpdateCommandButtons();
+    EXPECT_EQ(Button(1059)->text(), QStringLiteral("Undefined"));
+    EXPECT_FALSE(Button(1059)->isEnabled());
+    EXPECT_TRUE(Button(1055)->isEnabled());
+    EXPECT_EQ(qobject_cast<QGroupBox*>(view->Control(IDC_USER_CMD_GROUP))->title(), QStringLiteral("Meterra SM: "));
+    cfg.SetCommandSetName(0, QStringLiteral("RS-232 Remote with LX2.4"));
+    view->UpdateCommandButtons();
+    EXPECT_EQ(qobject_cast<QGroupBox*>(view->Control(IDC_USER_CMD_GROUP))->title(),
+              QStringLiteral("Fieldhive RS-232 Remote with LX2.4 Radio Module: "));
+}
+
+TEST_F(ScreenTest, CopyFromScreenPasteOnlyIntoLocalWindow)
+{
+    Start();
+    Receive(Bytes({'c', 'o', 'p', 'y'}));
+    view->CommScreen->setFocus();
+    view->CommScreen->selectAll();
+    EXPECT_TRUE(view->CanCopy());
+    EXPECT_FALSE(view->CanPaste());
+    view->Copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy"));
+    view->Paste();  // not in the screen
+    EXPECT_EQ(Shown(), QStringLiteral("copy"));
+    view->LocalScreen->setFocus();
+    EXPECT_TRUE(view->CanPaste());
+    view->Paste();
+    EXPECT_EQ(view->LocalScreen->toPlainText(), QStringLiteral("copy"));
+}
+
+TEST_F(ScreenTest, ContextMenusCarryTheirCommands)
+{
+    Start();
+    std::unique_ptr<QMenu> comm(view->CommScreen->CreateContextMenu(nullptr));
+    std::unique_ptr<QMenu> local(view->LocalScreen->CreateContextMenu(nullptr));
+    EXPECT_EQ(comm->title(), QStringLiteral("Communications"));
+    EXPECT_EQ(local->title(), QStringLiteral("Local_Cmds"));
+    QStringList commTexts, localTexts;
+    for (QAction* a : comm->actions())
+        commTexts << a->objectName() + QLatin1Char('=') + a->text();
+    for (QAction* a : local->actions())
+        localTexts << a->objectName() + QLatin1Char('=') + a->text();
+    EXPECT_EQ(commTexts.join(QLatin1Char('|')),
+              QStringLiteral("57634=Copy|57607=Print Communications Window|1297=Clear Communications Window|1175=New Line"));
+    EXPECT_EQ(localTexts.join(QLatin1Char('|')),
+              QStringLiteral("57635=Cut|57634=Copy|57637=Paste|1306=Clear Local Commands Window|1307=Send to Communications Window"));
+    view->LocalScreen->setPlainText(QStringLiteral("Z"));
+    local->actions().last()->trigger();
+    EXPECT_EQ(Transmitted(), Bytes({'Z'}));
+}
+
+TEST(ScreenHistory, KeepsTheNewestWholeLinesUpToTheLimit)
+{
+    CVideoScreen screen;
+    screen.SetHistoryLines(100);
+    std::vector<uint16_t> line;
+    for (int i = 0; i < 500; ++i) {
+        line.clear();
+        for (QChar c : QStringLiteral("line %1\r").arg(i))
+            line.push_back(c.unicode());
+        screen.AppendText(static_cast<int>(line.size()), line.data());
+    }
+    EXPECT_LE(screen.document()->blockCount(), 100);
+    const QStringList lines = screen.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("line 499"));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("line ")));  // whole lines only
+    EXPECT_EQ(CVideoScreen::DefaultHistoryLines, CVideoScreen().HistoryLines());
+}
+
+TEST(ScreenHistory, LongStreamIsCutIntoLinesButShownAndCopiedWhole)
+{
+    CVideoScreen screen;
+    QString expected;
+    std::vector<uint16_t> chunk(4000);
+    for (int round = 0; round < 5; ++round) {
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<uint16_t>('A' + (i + round) % 26);
+        screen.AppendText(static_cast<int>(chunk.size()), chunk.data());
+        for (uint16_t c : chunk)
+            expected += QChar(c);
+    }
+    for (QTextBlock b = screen.document()->begin(); b.isValid(); b = b.next())
+        EXPECT_LE(b.length() - 1, CVideoScreen::SoftLineLength);
+    EXPECT_EQ(screen.ShownText(), expected);
+    screen.selectAll();
+    screen.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    // A real line break after the stream still breaks the line.
+    const uint16_t tail[] = {13, 'z'};
+    screen.AppendText(2, tail);
+    EXPECT_EQ(screen.ShownText(), expected + QStringLiteral("\nz"));
+}

@@ -1,0 +1,238 @@
+// Start-up of the main view, the port, the modem lines and the layout.
+#include "UiTestSupport.h"
+
+#include "CConfigRecord.h"
+#include "CLorvexDoc.h"
+#include "CLorvexView.h"
+#include "CMainFrame.h"
+#include "CRS232.h"
+#include "CVideoScreen.h"
+#include "FakeModemPort.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::lorvex;
+using velmora::testing::WaitFor;
+
+namespace {
+
+int Led(CLorvexView* view, int id)
+{
+    return view->Control(id)->property("ledState").toInt();
+}
+
+bool Checked(CLorvexView* view, int id)
+{
+    return qobject_cast<QAbstractButton*>(view->Control(id))->isChecked();
+}
+
+// Installs modem lines over the real pseudo-terminals for one test.
+class FakeModemScope {
+public:
+    FakeModemScope() : old_(serial::DefaultPlatform())
+    {
+        fake_ = std::make_shared<serial::FakeModemPlatform>(old_);
+        serial::SetDefaultPlatform(fake_);
+    }
+    ~FakeModemScope() { serial::SetDefaultPlatform(old_); }
+    serial::FakeModemPlatform& Platform() { return *fake_; }
+
+private:
+    std::shared_ptr<serial::SerialPlatform> old_;
+    std::shared_ptr<serial::FakeModemPlatform> fake_;
+};
+
+} // namespace
+
+TEST(ViewStartup, OpensTheConfiguredPortWithTheTitleAndIndicators)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    env.Ports().Link(3, pty.SlavePath());
+    velmora::testing::RunningApp run({QStringLiteral("-C3"), QStringLiteral("-B19200"), QStringLiteral("-PE"),
+                                      QStringLiteral("-D7"), QStringLiteral("-S2")});
+    CLorvexView* view = run.view;
+    ASSERT_TRUE(view->Engine->IsOpen());
+    EXPECT_EQ(run.frame->windowTitle(), QStringLiteral("Velmora Lorvex (COM3 @ 19.2K-E-7-2)"));
+    EXPECT_EQ(view->Engine->BaudRate, 19200);
+    EXPECT_EQ(view->Engine->Parity, 'E');
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(view->Control(IDC_SERIAL_PORT_CHECK))->text(), QStringLiteral("Serial port  (COM3)"));
+    EXPECT_TRUE(Checked(view, IDC_SERIAL_PORT_CHECK));
+    EXPECT_EQ(Led(view, IDC_PORT_LED), 5);
+    EXPECT_EQ(view->CommScreen->Background(), QColor(Qt::black));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(view->Control(IDC_COMM_GROUP))->title(), CLorvexView::OnlineGroupText);
+    // Display flags start on, off, off; wrap on, Send LF off.
+    EXPECT_TRUE(Checked(view, IDC_DISPLAY_RECEIVED));
+    EXPECT_FALSE(Checked(view, IDC_SHOW_SPACES));
+    EXPECT_FALSE(Checked(view, IDC_SHOW_CRLF));
+    EXPECT_EQ(Led(view, IDC_DISPLAY_LED), 5);
+    EXPECT_EQ(Led(view, IDC_SHOW_SPACES_LED), 3);
+    EXPECT_EQ(Led(view, IDC_WRAP_LED), 5);
+    EXPECT_EQ(Led(view, IDC_SEND_LF_LED), 3);
+    EXPECT_TRUE(Checked(view, IDC_TO_COMM));
+    EXPECT_EQ(Led(view, IDC_TO_COMM_LED), 5);
+    EXPECT_EQ(Led(view, IDC_TO_LOCAL_LED), 3);
+    EXPECT_TRUE(view->IsPolling());
+    // Pseudo-terminals have no modem lines: CTS and DSR read low.
+    EXPECT_EQ(view->CtsState, 1);
+    EXPECT_EQ(Led(view, IDC_CTS_LO), 5);
+    EXPECT_EQ(view->RtsState, 2);
+    EXPECT_EQ(view->DtrState, 2);
+    EXPECT_EQ(Led(view, IDC_RTS_HI), 3);
+    // The minimum size is the first placed size; the frame then fills 95 %.
+    EXPECT_GT(run.app.InitialFrameWidth, 0);
+    EXPECT_EQ(run.frame->minimumSize(), QSize(run.app.InitialFrameWidth, run.app.InitialFrameHeight));
+}
+
+TEST(ViewStartup, PortHeldByAnotherProgramShowsOfflineWithoutMessage)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    env.Ports().Link(3, pty.SlavePath());
+    const int holder = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    velmora::testing::ModalWatcher watcher;
+    velmora::testing::RunningApp run({QStringLiteral("-C3")});
+    CLorvexView* view = run.view;
+    EXPECT_FALSE(view->Engine->IsOpen());
+    EXPECT_TRUE(watcher.texts.isEmpty());
+    EXPECT_EQ(view->CommScreen->Background(), QColor(0, 0, 102));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(view->Control(IDC_COMM_GROUP))->title(), CLorvexView::OfflineGroupText);
+    EXPECT_EQ(Led(view, IDC_PORT_LED), 3);
+    EXPECT_FALSE(Checked(view, IDC_SERIAL_PORT_CHECK));
+    EXPECT_FALSE(view->Control(IDC_RTS)->isEnabled());
+    EXPECT_FALSE(view->Control(IDC_DTR)->isEnabled());
+    EXPECT_FALSE(view->Control(IDC_CTS_LABEL)->isEnabled());
+    for (int lo : {IDC_CTS_LO, IDC_DSR_LO, IDC_RTS_LO, IDC_DTR_LO})
+        EXPECT_EQ(Led(view, lo), 6) << lo;
+    for (int hi : {IDC_CTS_HI, IDC_DSR_HI, IDC_RTS_HI, IDC_DTR_HI})
+        EXPECT_EQ(Led(view, hi), 4) << hi;
+    // Ticking the check box now tries again and says why it failed.
+    velmora::testing::ModalWatcher answer;
+    QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+    ASSERT_EQ(answer.texts.size(), 1);
+    EXPECT_EQ(answer.texts[0], QStringLiteral("Unable to open serial port COM3.\nThis port is not installed or is already in use.     "));
+    EXPECT_FALSE(Checked(view, IDC_SERIAL_PORT_CHECK));
+    close(holder);
+}
+
+TEST(ViewStartup, PortNotInstalledFallsBackToLowestInstalled)
+{
+    struct Case {
+        std::vector<int> installed;
+        int expected;
+    };
+    for (const Case& c : {Case{{7, 5}, 5}, Case{{}, 1}}) {
+        velmora::testing::CleanEnvironment env;
+        velmora::testing::PtyPair a, b;
+        velmora::testing::PtyPair* ptys[] = {&a, &b};
+        for (size_t i = 0; i < c.installed.size(); ++i)
+            env.Ports().Link(c.installed[i], ptys[i]->SlavePath());
+        velmora::testing::RunningApp run({QStringLiteral("-C9")});
+        EXPECT_EQ(run.app.Document->Record.PortNumber(), c.expected);
+        EXPECT_EQ(run.view->Engine->PortNumber, c.expected);
+        EXPECT_EQ(run.view->Engine->IsOpen(), !c.installed.empty());
+        EXPECT_TRUE(run.frame->windowTitle().startsWith(QStringLiteral("Velmora Lorvex (COM%1 @ ").arg(c.expected)));
+    }
+}
+
+TEST(ViewModemLines, RtsTwiceReturnsTheLineAndKdtrlHoldsDtrLowAtEveryOpen)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    env.Ports().Link(3, pty.SlavePath());
+    FakeModemScope modem;
+    velmora::testing::RunningApp run({QStringLiteral("-C3"), QStringLiteral("-KDTRL")});
+    CLorvexView* view = run.view;
+    auto lines = modem.Platform().Lines(3);
+    ASSERT_TRUE(view->Engine->IsOpen());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(lines->dtr.load()) << round;
+        EXPECT_TRUE(lines->rts.load()) << round;
+        EXPECT_EQ(Led(view, IDC_DTR_LO), 5);
+        EXPECT_EQ(Led(view, IDC_RTS_HI), 3);
+        // Close and reopen with the check box.
+        QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+        ASSERT_FALSE(view->Engine->IsOpen());
+        QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+        ASSERT_TRUE(view->Engine->IsOpen());
+    }
+    QTest::mouseClick(view->Control(IDC_RTS), Qt::LeftButton);
+    EXPECT_FALSE(lines->rts.load());
+    EXPECT_EQ(view->RtsState, 1);
+    QTest::mouseClick(view->Control(IDC_RTS), Qt::LeftButton);
+    EXPECT_TRUE(lines->rts.load());
+    EXPECT_EQ(view->RtsState, 2);
+
+    // CTS and DSR follow the device's status bits at the next poll.
+    lines->status = serial::MS_CTS_ON;
+    view->PollModemLines();
+    EXPECT_EQ(view->CtsState, 2);
+    EXPECT_EQ(Led(view, IDC_CTS_HI), 3);
+    EXPECT_EQ(view->DsrState, 1);
+    EXPECT_EQ(Led(view, IDC_DSR_LO), 5);
+}
+
+TEST(ViewPort, DeviceLostGoesOfflineWithoutMessage)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    env.Ports().Link(3, pty.SlavePath());
+    velmora::testing::RunningApp run({QStringLiteral("-C3")});
+    CLorvexView* view = run.view;
+    ASSERT_TRUE(view->Engine->IsOpen());
+    velmora::testing::ModalWatcher watcher;
+    pty.CloseMaster();
+    EXPECT_TRUE(WaitFor([&] { return !view->Engine->IsOpen(); }, 5000));
+    EXPECT_EQ(view->CommScreen->Background(), QColor(0, 0, 102));
+    EXPECT_FALSE(Checked(view, IDC_SERIAL_PORT_CHECK));
+    EXPECT_TRUE(watcher.texts.isEmpty());
+}
+
+TEST(ViewLayout, TheScreenTakesTheExtraSpaceAndNothingMovesBelowDesignSize)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    CLorvexView* view = run.view;
+    CMainFrame* frame = run.frame;
+    frame->resize(frame->minimumSize());
+    velmora::testing::ProcessEvents(50);
+    auto geo = [&](int id) { return view->Control(id)->geometry(); };
+    auto global = [&](int id) { return view->Control(id)->mapTo(view, QPoint(0, 0)); };
+    const QRect screen0 = geo(IDC_COMM_SCREEN);
+    const QPoint setup0 = global(IDC_SETUP);
+    const QPoint cmd0 = global(1051);
+    const QPoint cmd6 = global(1056);
+    const QPoint status0 = global(IDC_STATUS_GROUP);
+    const QPoint logo0 = global(IDC_LOGO);
+    const QRect local0 = geo(IDC_LOCAL_SCREEN);
+
+    frame->resize(frame->width() + 300, frame->height() + 200);
+    velmora::testing::ProcessEvents(50);
+    EXPECT_EQ(geo(IDC_COMM_SCREEN).width(), screen0.width() + 300);
+    EXPECT_EQ(geo(IDC_COMM_SCREEN).height(), screen0.height() + 200);
+    EXPECT_EQ(global(IDC_SETUP), setup0 + QPoint(300, 200));
+    EXPECT_EQ(global(1051), cmd0 + QPoint(0, 200));
+    EXPECT_NEAR(global(1056).x(), cmd6.x() + 250, 3);
+    EXPECT_EQ(global(IDC_STATUS_GROUP), status0 + QPoint(300, 0));
+    EXPECT_EQ(global(IDC_LOGO), logo0);
+    EXPECT_EQ(geo(IDC_LOCAL_SCREEN).height(), local0.height());
+    EXPECT_EQ(geo(IDC_LOCAL_SCREEN).width(), local0.width() + 300);
+
+    frame->resize(frame->minimumSize() - QSize(100, 100));
+    velmora::testing::ProcessEvents(50);
+    EXPECT_EQ(frame->size(), frame->minimumSize());
+    EXPECT_EQ(geo(IDC_COMM_SCREEN), screen0);
+}
