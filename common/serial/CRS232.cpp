@@ -171,10 +171,9 @@ int CRS232::Read(void* buffer, unsigned maxLength)
     if (!open_ || maxLength == 0 || lost_)
         return 0;
     int waiting = device_->InQueue();
-    if (waiting < 0)
-        return 0;
-    if (waiting == 0) {
-        // Nothing waits: find out whether the device is still there.
+    if (waiting <= 0) {
+        // Nothing waits, or the query failed (a hung-up tty fails it with
+        // EIO): find out whether the device is still there.
         unsigned char probe;
         if (device_->ReadSome(&probe, 0) < 0)
             MarkLost();
