@@ -18,6 +18,25 @@ const QColor kTitleColour(18, 59, 134);
 
 QString Id(int id) { return QString::number(id); }
 
+// A link field keeps its mouse clicks: a click on the splash's link must
+// not reach the box, where a click closes it.
+class LinkField : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QLabel::mousePressEvent(event);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        event->accept();
+    }
+};
+
 } // namespace
 
 CBoxBase::CBoxBase(const ProductInfo& info, QWidget* parent) : QDialog(parent), info_(info)
@@ -49,7 +68,7 @@ QLabel* CBoxBase::TextLabel(int id, const QString& text)
 
 QLabel* CBoxBase::LinkLabel(int id, const QString& address)
 {
-    auto* label = new QLabel(this);
+    auto* label = new LinkField(this);
     label->setObjectName(Id(id));
     label->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);

@@ -164,9 +164,13 @@ void CLorvexView::BuildForm()
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
     auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
     body->addLayout(left, 1);
-    body->addLayout(right, 0);
+    // The right-hand panel keeps its width and moves with the right edge.
+    auto* rightPanel = new QWidget(this);
+    rightPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* right = new QVBoxLayout(rightPanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(rightPanel, 0);
 
     // Communications: takes all extra width and height.
     auto* commGroup = Named(new QGroupBox(OnlineGroupText, this), IDC_COMM_GROUP);
@@ -266,6 +270,8 @@ void CLorvexView::BuildForm()
     cs->addWidget(Named(new QLabel(QStringLiteral("Hex"), charGroup), IDC_HEX_HEADING), 0, 2);
     CharSetList = Named(new QListWidget(charGroup), IDC_CHARSET_LIST);
     CharSetList->setMinimumHeight(80);
+    // The panel keeps its width: the communications screen takes it all.
+    CharSetList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     cs->addWidget(CharSetList, 1, 0, 1, 3);
     cs->setRowStretch(1, 1);
     right->addWidget(charGroup, 1);
@@ -482,9 +488,10 @@ void CLorvexView::Poll()
         PollModemLines();
         int k = 0;
         if (Engine->IsOpen() && !Engine->DeviceLost()) {
+            // With nothing waiting the read still runs: it returns nothing
+            // but finds out whether the device went away.
             const int n = Engine->InQueueCount();
-            if (n > 0)
-                k = Engine->Read(receiveBuffer_.data(), static_cast<unsigned>(std::min(n, MaxReadPerPoll)));
+            k = Engine->Read(receiveBuffer_.data(), static_cast<unsigned>(n > 0 ? std::min(n, MaxReadPerPoll) : MaxReadPerPoll));
         }
         if (k > 0 && DisplayReceived) {
             for (int i = 0; i < k; ++i)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
+#include <QTest>
 #include <QAbstractButton>
 
 #include <sys/stat.h>
@@ -85,6 +86,11 @@ RunningApp::RunningApp(const QStringList& arguments)
     started = app.InitInstance(args);
     view = app.View;
     frame = app.MainFrame;
+    if (frame) {
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame, 1000))
+            frame->setFocus();
+    }
 }
 
 RunningApp::~RunningApp()

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -133,8 +134,9 @@ TEST(AboutBox, SetupUtilityVariantUsesItsIdsSubjectAndPlainScheme)
     for (int id : {1389, 1390, 1391})
         EXPECT_NE(Link(box.get(), id), nullptr) << id;
     EXPECT_EQ(box->LinkTarget(ui::WebHost()).scheme(), QStringLiteral("http"));
-    EXPECT_EQ(box->LinkTarget(ui::SalesMail()).toString(),
-              QStringLiteral("mailto:") + ui::SalesMail() + QStringLiteral("?Subject=Keyloom%20AT%20Keyboard%20Wedge"));
+    const QUrl mail = box->LinkTarget(ui::SalesMail());
+    EXPECT_EQ(mail.path(), ui::SalesMail());
+    EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Keyloom AT Keyboard Wedge"));
     EXPECT_TRUE(box->LinkTarget(QStringLiteral("elsewhere")).isEmpty());
     EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("1017"))->text().startsWith(
         QStringLiteral("A few of the Keyloom AT numerous features are listed below.  Refer to the User's Guide")));

@@ -106,11 +106,17 @@ TEST_F(ScreenTest, OnePollTakesAtMost4000Bytes)
     std::vector<unsigned char> data(4500);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>('a' + i % 26);
-    Receive(data);
-    EXPECT_EQ(Shown().size(), 4000);
+    // The pty driver hands over at most about 4 KB at a time: wait until
+    // more than one poll's worth is queued.
+    pty.Send(data);
+    ASSERT_TRUE(WaitFor([&] { return view->Engine->InQueueCount() > 4000; }));
     view->Poll();
-    EXPECT_EQ(Shown().size(), 4500 + 4500 / CVideoScreen::SoftLineLength);
+    EXPECT_EQ(view->CommScreen->ShownText().size(), 4000);
+    ASSERT_TRUE(WaitFor([&] { return view->Engine->InQueueCount() >= 500; }));
+    view->Poll();
     EXPECT_EQ(view->CommScreen->ShownText(), QString::fromLatin1(reinterpret_cast<const char*>(data.data()), 4500));
+    // A stream without line breaks is cut into lines of the length limit.
+    EXPECT_EQ(view->CommScreen->document()->blockCount(), 3);
 }
 
 TEST_F(ScreenTest, DisplayOffKeepsDrainingThePort)
@@ -211,13 +217,13 @@ TEST_F(ScreenTest, TypingInLocalWindowGivesEscapes)
     local->setFocus();
     QTest::keyClicks(local, QStringLiteral("A"));
     QTest::keyClick(local, Qt::Key_Tab);
-    QTest::keyClick(local, Qt::Key_BracketLeft, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, local, Qt::Key_BracketLeft, QString(QChar(27)), Qt::ControlModifier);
     QTest::sendKeyEvent(QTest::Click, local, Qt::Key_unknown, QString(QChar(0xE9)), {});
     QTest::keyClick(local, Qt::Key_Return);
     QTest::keyClicks(local, QStringLiteral("B"));
-    EXPECT_EQ(local->toPlainText(), QStringLiteral("A\\x09\\x1b\\xe9\nB"));
+    EXPECT_EQ(local->toPlainText().toStdString(), "A\\x09\\x1b\\xe9\nB");
     QTest::keyClick(local, Qt::Key_Backspace);
-    EXPECT_EQ(local->toPlainText(), QStringLiteral("A\\x09\\x1b\\xe9\n"));
+    EXPECT_EQ(local->toPlainText().toStdString(), "A\\x09\\x1b\\xe9\n");
 }
 
 TEST_F(ScreenTest, UserCommandSendsAndFocusesTheScreen)

@@ -120,10 +120,9 @@ TEST(ViewStartup, PortHeldByAnotherProgramShowsOfflineWithoutMessage)
     for (int hi : {IDC_CTS_HI, IDC_DSR_HI, IDC_RTS_HI, IDC_DTR_HI})
         EXPECT_EQ(Led(view, hi), 4) << hi;
     // Ticking the check box now tries again and says why it failed.
-    velmora::testing::ModalWatcher answer;
     QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
-    ASSERT_EQ(answer.texts.size(), 1);
-    EXPECT_EQ(answer.texts[0], QStringLiteral("Unable to open serial port COM3.\nThis port is not installed or is already in use.     "));
+    ASSERT_EQ(watcher.texts.size(), 1);
+    EXPECT_EQ(watcher.texts[0], QStringLiteral("Unable to open serial port COM3.\nThis port is not installed or is already in use.     "));
     EXPECT_FALSE(Checked(view, IDC_SERIAL_PORT_CHECK));
     close(holder);
 }
@@ -218,18 +217,24 @@ TEST(ViewLayout, TheScreenTakesTheExtraSpaceAndNothingMovesBelowDesignSize)
     const QPoint status0 = global(IDC_STATUS_GROUP);
     const QPoint logo0 = global(IDC_LOGO);
     const QRect local0 = geo(IDC_LOCAL_SCREEN);
+    const QSize view0 = view->size();
 
     frame->resize(frame->width() + 300, frame->height() + 200);
     velmora::testing::ProcessEvents(50);
-    EXPECT_EQ(geo(IDC_COMM_SCREEN).width(), screen0.width() + 300);
-    EXPECT_EQ(geo(IDC_COMM_SCREEN).height(), screen0.height() + 200);
-    EXPECT_EQ(global(IDC_SETUP), setup0 + QPoint(300, 200));
-    EXPECT_EQ(global(1051), cmd0 + QPoint(0, 200));
-    EXPECT_NEAR(global(1056).x(), cmd6.x() + 250, 3);
-    EXPECT_EQ(global(IDC_STATUS_GROUP), status0 + QPoint(300, 0));
+    // The growth the view got (the platform may clip the frame to its screen).
+    const int dx = view->width() - view0.width();
+    const int dy = view->height() - view0.height();
+    ASSERT_GT(dx, 100);
+    ASSERT_GT(dy, 50);
+    EXPECT_EQ(geo(IDC_COMM_SCREEN).width(), screen0.width() + dx);
+    EXPECT_EQ(geo(IDC_COMM_SCREEN).height(), screen0.height() + dy);
+    EXPECT_EQ(global(IDC_SETUP), setup0 + QPoint(dx, dy));
+    EXPECT_EQ(global(1051), cmd0 + QPoint(0, dy));
+    EXPECT_NEAR(global(1056).x(), cmd6.x() + 5 * dx / 6, 3);
+    EXPECT_EQ(global(IDC_STATUS_GROUP), status0 + QPoint(dx, 0));
     EXPECT_EQ(global(IDC_LOGO), logo0);
     EXPECT_EQ(geo(IDC_LOCAL_SCREEN).height(), local0.height());
-    EXPECT_EQ(geo(IDC_LOCAL_SCREEN).width(), local0.width() + 300);
+    EXPECT_EQ(geo(IDC_LOCAL_SCREEN).width(), local0.width() + dx);
 
     frame->resize(frame->minimumSize() - QSize(100, 100));
     velmora::testing::ProcessEvents(50);
