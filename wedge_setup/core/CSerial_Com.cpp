@@ -109,11 +109,13 @@ bool CSerial_Com::OpenAt(int port)
 void CSerial_Com::Send(const char* command)
 {
     Engine.WriteString(command);
+    lastSend_ = std::chrono::steady_clock::now();
 }
 
 void CSerial_Com::SendBytes(const uint8_t* data, int length)
 {
     Engine.Write(data, length);
+    lastSend_ = std::chrono::steady_clock::now();
 }
 
 void CSerial_Com::Pause(unsigned ms)
@@ -173,7 +175,9 @@ void CSerial_Com::ReleaseTerminalPort()
 void CSerial_Com::Disconnect(int notify)
 {
     if (Engine.IsOpen()) {
-        Pause(TransmitSettleMs);
+        const auto since = std::chrono::steady_clock::now() - lastSend_;
+        if (since < std::chrono::milliseconds(TransmitSettleMs))
+            Pause(static_cast<unsigned>(TransmitSettleMs - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
         Engine.Close();
     }
     if (notify == 1) {

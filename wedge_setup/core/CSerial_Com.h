@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ private:
     QString OpenFailedMessage(const char* line) const;
 
     DeviceLinkUi& ui_;
+    std::chrono::steady_clock::time_point lastSend_{};
 };
 
 } // namespace keyloom
