@@ -563,3 +563,43 @@ TEST_F(LinkTest, SimulatorProgramEntersItselfInThePortMap)
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry)));
 }
+
+TEST_F(LinkTest, SimulatorKeepsItsBlocksInASetupFile)
+{
+    const std::string file = config_.File("device.KLom_AT");
+    {
+        KeyloomSimulator& device = AddDevice(5, With([&](sim::Options& o) { o.setupFile = file; }));
+        (void)device;
+        CSerial_Com link(ui);
+        link.DevicePort = 5;
+        doc.Current = DeviceSetup();
+        ASSERT_TRUE(link.SendSetup(doc));
+    }
+    // A new run of the device starts from what was stored.
+    sim::KeyloomSimulator again(With([&](sim::Options& o) { o.setupFile = file; }));
+    EXPECT_EQ(again.Blocks(), DeviceSetup());
+}
+
+TEST_F(LinkTest, SimulatorAnswersTheTerminalButtons)
+{
+    PtyPair line;
+    KeyloomSimulator device;
+    device.Start(line.Master());
+    velmora::serial::CRS232 terminal;
+    map_.Link(9, line.SlavePath());
+    ASSERT_TRUE(terminal.OpenPort(9, 9600, 'N', 8, 1));
+    // The terminal's "Commands Help" button, sent with a line feed.
+    terminal.WriteString("<H\n");
+    char reply[200] = {};
+    const int n = terminal.ReadUntil(reply, 199, 500, '\n');
+    EXPECT_GT(n, 10);
+    EXPECT_EQ(std::string(reply, static_cast<size_t>(n)).substr(0, 9), "Commands:");
+    terminal.WriteString("<*");
+    const int m = terminal.ReadUntil(reply, 199, 500, '\n');
+    EXPECT_EQ(std::string(reply, static_cast<size_t>(m)).back(), '\n');
+    EXPECT_NE(std::string(reply, static_cast<size_t>(m)).find("Keyloom AT"), std::string::npos);
+    terminal.Close();
+    const Commands transcript = device.Transcript();
+    EXPECT_EQ(transcript, (Commands{"<H", "?0a", "<*"}));
+    device.Stop();
+}
