@@ -2,12 +2,6 @@
 
 namespace velmora::lorvex {
 
-const char* const ControlCharNames[32] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-    "BkSp", "Tab", "LF", "VT", "FF", "CR", "SO", "SI",
-    "DLE", "XON", "DC2", "XOFF", "DC4", "NAK", "SYN", "ETB",
-    "CAN", "EM", "EOF", "Esc", "FS", "GS", "RS", "US"};
-
 namespace {
 
 const char HexDigits[] = "0123456789abcdef";

@@ -3,6 +3,8 @@
 // window, the command buttons and the character set list.
 #pragma once
 
+#include "text/ControlCharNames.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -11,8 +13,7 @@
 
 namespace velmora::lorvex {
 
-// Names of the control characters 0 to 31 ("NUL" ... "US").
-extern const char* const ControlCharNames[32];
+using velmora::ControlCharNames;  // "NUL" ... "US"
 
 class CAsciiText {
 public:

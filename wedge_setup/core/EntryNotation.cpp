@@ -5,10 +5,6 @@
 
 namespace keyloom {
 
-const std::array<const char*, 32> ControlNames{
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BkSp", "Tab", "LF", "VT", "FF", "CR", "SO", "SI",
-    "DLE", "XON", "DC2", "XOFF", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "EOF", "Esc", "FS", "GS", "RS", "US"};
-
 namespace {
 
 constexpr int FirstFunctionKey = 160;

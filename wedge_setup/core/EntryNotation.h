@@ -4,6 +4,8 @@
 // CTextString between device byte strings and editable text.
 #pragma once
 
+#include "text/ControlCharNames.h"
+
 #include <QString>
 
 #include <array>
@@ -13,7 +15,7 @@
 namespace keyloom {
 
 // Names of the control characters 0 to 31.
-extern const std::array<const char*, 32> ControlNames;
+inline constexpr const auto& ControlNames = velmora::ControlCharNames;
 
 class CAsciiText {
 public:
