@@ -69,12 +69,10 @@ void CVideoScreen::SetHistoryLines(int lines)
     setMaximumBlockCount(lines > 0 ? lines : 0);
 }
 
-void CVideoScreen::WritePiece(const QString& piece)
+void CVideoScreen::WritePiece(QTextCursor& cursor, const QString& piece)
 {
     if (piece.isEmpty())
         return;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
     qsizetype start = 0;
     const qsizetype size = piece.size();
     while (start < size) {
@@ -105,9 +103,36 @@ void CVideoScreen::AppendText(int count, const uint16_t* chars)
 {
     moveCursor(QTextCursor::End);
     const std::vector<QString> pieces = renderer_.Append(chars, count);
+    // One edit for the whole append: the text is laid out once.
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
     for (const QString& piece : pieces)
-        WritePiece(piece);
+        WritePiece(cursor, piece);
+    cursor.endEditBlock();
+    TrimHistory();
     ScrollToEnd();
+}
+
+void CVideoScreen::TrimHistory()
+{
+    QTextDocument* doc = document();
+    const int count = doc->characterCount();
+    if (historyCharacters_ <= 0 || count <= historyCharacters_)
+        return;
+    // Drop the oldest whole lines down to 98 % of the limit, so trimming
+    // happens now and then rather than at every append.
+    const int excess = count - historyCharacters_ / 50 * 49;
+    QTextBlock block = doc->findBlock(excess);
+    int cut = block.position();
+    if (cut < excess && block.next().isValid())
+        cut = block.next().position();
+    if (cut <= 0)
+        return;
+    QTextCursor cursor(doc);
+    cursor.setPosition(0);
+    cursor.setPosition(cut, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
@@ -137,7 +162,10 @@ void CVideoScreen::TypeChar(int keyCode)
 {
     moveCursor(QTextCursor::End);
     const int newLineKey = owner_ ? owner_->NewLineKey : 0;
-    WritePiece(renderer_.Typed(keyCode, newLineKey));
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    WritePiece(cursor, renderer_.Typed(keyCode, newLineKey));
+    TrimHistory();
     if (owner_ && newLineKey != 1 && owner_->KeysToPort == 1 && owner_->Engine && owner_->Engine->IsOpen()) {
         const unsigned char byte = static_cast<unsigned char>(keyCode & 0xFF);
         owner_->Engine->Write(&byte, 1);

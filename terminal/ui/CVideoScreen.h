@@ -23,6 +23,9 @@ public:
     // Lines kept before the oldest whole lines are dropped: a terminal left
     // running on a chatty device must not grow without bound.
     static constexpr int DefaultHistoryLines = 100000;
+    // ...and characters, so that a stream cut into long lines is bounded
+    // too (about 9 bytes of memory per character shown).
+    static constexpr int DefaultHistoryCharacters = 10000000;
     // A stream without line breaks is cut into lines of this length, so one
     // ever-longer line does not make every append slower.
     static constexpr int SoftLineLength = 2000;
@@ -54,6 +57,8 @@ public:
 
     void SetHistoryLines(int lines);
     int HistoryLines() const { return maximumBlockCount(); }
+    void SetHistoryCharacters(int characters) { historyCharacters_ = characters; }
+    int HistoryCharacters() const { return historyCharacters_; }
 
     // Empties the screen; the next text is green.
     void Clear();
@@ -77,12 +82,14 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void WritePiece(const QString& piece);
+    void WritePiece(QTextCursor& cursor, const QString& piece);
+    void TrimHistory();
     QString TextBetween(int from, int to) const;
 
     CLorvexView* owner_ = nullptr;
     CScreenRenderer renderer_;
     QTextCharFormat format_;
+    int historyCharacters_ = DefaultHistoryCharacters;
 };
 
 } // namespace velmora::lorvex
