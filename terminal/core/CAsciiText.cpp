@@ -14,17 +14,6 @@ QString TwoHexDigits(unsigned value)
     return text;
 }
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString CAsciiText::GetCharText(int value, int braceMode) const
@@ -61,8 +50,8 @@ std::vector<uint16_t> ConvertEscapes(QStringView text)
     qsizetype k = 0;
     while (k < length) {
         if (k + 3 < length && text[k] == u'\\' && (text[k + 1] == u'x' || text[k + 1] == u'X')) {
-            const int high = HexValue(text[k + 2].unicode());
-            const int low = HexValue(text[k + 3].unicode());
+            const int high = HexDigitValue(text[k + 2].unicode());
+            const int low = HexDigitValue(text[k + 3].unicode());
             if (high >= 0 && low >= 0) {
                 units.push_back(static_cast<uint16_t>(high * 16 + low));
                 k += 4;

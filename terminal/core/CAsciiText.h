@@ -3,7 +3,7 @@
 // window, the command buttons and the character set list.
 #pragma once
 
-#include "text/ControlCharNames.h"
+#include "text/SpecialChars.h"
 
 #include <QString>
 #include <QStringView>

@@ -609,30 +609,26 @@ void CLorvexView::PollModemLines()
 
 void CLorvexView::OnRts()
 {
-    QWidget* button = Control(IDC_RTS);
-    if (Engine && Engine->IsOpen()) {
-        RtsState = RtsState == 2 ? 1 : 2;
-        Engine->SetRTS(RtsState == 2);
-        button->setEnabled(true);
-    } else {
-        RtsState = 0;
-        button->setEnabled(false);
-    }
-    ShowPair(IDC_RTS_LO, IDC_RTS_HI, RtsState);
+    ToggleOutputLine(IDC_RTS, IDC_RTS_LO, IDC_RTS_HI, RtsState, &serial::CRS232::SetRTS);
 }
 
 void CLorvexView::OnDtr()
 {
-    QWidget* button = Control(IDC_DTR);
+    ToggleOutputLine(IDC_DTR, IDC_DTR_LO, IDC_DTR_HI, DtrState, &serial::CRS232::SetDTR);
+}
+
+void CLorvexView::ToggleOutputLine(int buttonId, int loId, int hiId, int& state, void (serial::CRS232::*setLine)(bool))
+{
+    QWidget* button = Control(buttonId);
     if (Engine && Engine->IsOpen()) {
-        DtrState = DtrState == 2 ? 1 : 2;
-        Engine->SetDTR(DtrState == 2);
+        state = state == 2 ? 1 : 2;
+        ((*Engine).*setLine)(state == 2);
         button->setEnabled(true);
     } else {
-        DtrState = 0;
+        state = 0;
         button->setEnabled(false);
     }
-    ShowPair(IDC_DTR_LO, IDC_DTR_HI, DtrState);
+    ShowPair(loId, hiId, state);
 }
 
 void CLorvexView::UpdatePortLabel()

@@ -204,6 +204,8 @@ private:
     void BuildForm();
     QLabel* MakeLed(int id);
     void ShowPair(int loId, int hiId, int state);
+    // RTS/DTR button: 2 high, 1 low, 0 off-line (button disabled).
+    void ToggleOutputLine(int buttonId, int loId, int hiId, int& state, void (serial::CRS232::*setLine)(bool));
     void ToggleDisplayReceived();
     void ToggleShowSpaces();
     void ToggleShowCrLf();

@@ -2,6 +2,7 @@
 
 #include "CAsciiText.h"
 #include "CLorvexView.h"
+#include "ContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -100,30 +101,18 @@ void CUserCmdScreen::insertFromMimeData(const QMimeData* source)
 
 QMenu* CUserCmdScreen::CreateContextMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(QStringLiteral("Local_Cmds"), parent);
-    menu->setObjectName(QStringLiteral("Local_Cmds"));
-    const std::pair<int, const char*> items[] = {{57635, "Cut"},
-                                                 {57634, "Copy"},
-                                                 {57637, "Paste"},
-                                                 {1306, "Clear Local Commands Window"},
-                                                 {1307, "Send to Communications Window"}};
-    for (const auto& [id, text] : items) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::number(id));
-        const int commandId = id;
-        connect(action, &QAction::triggered, this, [this, commandId] { emit ContextCommand(commandId); });
-    }
-    return menu;
+    return BuildContextMenu(parent, QStringLiteral("Local_Cmds"),
+                            {{57635, "Cut"},
+                             {57634, "Copy"},
+                             {57637, "Paste"},
+                             {1306, "Clear Local Commands Window"},
+                             {1307, "Send to Communications Window"}},
+                            [this](int id) { emit ContextCommand(id); });
 }
 
 void CUserCmdScreen::contextMenuEvent(QContextMenuEvent* event)
 {
-    setFocus(Qt::MouseFocusReason);
-    QMenu* menu = CreateContextMenu(this);
-    if (owner_)
-        owner_->PrepareContextMenu(menu);
-    menu->exec(event->globalPos());
-    delete menu;
+    RunContextMenu(this, CreateContextMenu(this), owner_, event->globalPos());
 }
 
 } // namespace velmora::lorvex

@@ -1,6 +1,7 @@
 #include "CVideoScreen.h"
 
 #include "CLorvexView.h"
+#include "ContextMenu.h"
 #include "CRS232.h"
 
 #include <QContextMenuEvent>
@@ -279,29 +280,17 @@ void CVideoScreen::keyPressEvent(QKeyEvent* event)
 
 QMenu* CVideoScreen::CreateContextMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(QStringLiteral("Communications"), parent);
-    menu->setObjectName(QStringLiteral("Communications"));
-    const std::pair<int, const char*> items[] = {{57634, "Copy"},
-                                                 {57607, "Print Communications Window"},
-                                                 {1297, "Clear Communications Window"},
-                                                 {1175, "New Line"}};
-    for (const auto& [id, text] : items) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::number(id));
-        const int commandId = id;
-        connect(action, &QAction::triggered, this, [this, commandId] { emit ContextCommand(commandId); });
-    }
-    return menu;
+    return BuildContextMenu(parent, QStringLiteral("Communications"),
+                            {{57634, "Copy"},
+                             {57607, "Print Communications Window"},
+                             {1297, "Clear Communications Window"},
+                             {1175, "New Line"}},
+                            [this](int id) { emit ContextCommand(id); });
 }
 
 void CVideoScreen::contextMenuEvent(QContextMenuEvent* event)
 {
-    setFocus(Qt::MouseFocusReason);
-    QMenu* menu = CreateContextMenu(this);
-    if (owner_)
-        owner_->PrepareContextMenu(menu);
-    menu->exec(event->globalPos());
-    delete menu;
+    RunContextMenu(this, CreateContextMenu(this), owner_, event->globalPos());
 }
 
 } // namespace velmora::lorvex

@@ -11,17 +11,6 @@ constexpr int FirstFunctionKey = 160;
 constexpr int FunctionKeyCount = 12;
 constexpr int ParseLimit = 200;
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool EqualsIgnoringCase(const char16_t* text, int length, const QString& name)
 {
     return length == name.size() && QStringView(text, length).compare(name, Qt::CaseInsensitive) == 0;
@@ -106,8 +95,8 @@ int CAsciiText::ParseSpecialChars(char16_t* buffer, int length, int capacity) co
         const int k = close - e - 1;
         int code = 0;
         if (k == 4 && inner[0] == u'\\' && (inner[1] == u'x' || inner[1] == u'X')) {
-            const int hi = HexValue(inner[2]);
-            const int lo = HexValue(inner[3]);
+            const int hi = velmora::HexDigitValue(inner[2]);
+            const int lo = velmora::HexDigitValue(inner[3]);
             if (hi >= 0 && lo >= 0)
                 code = hi * 16 + lo;  // 0 cannot be entered: stays literal
         }

@@ -4,7 +4,7 @@
 // CTextString between device byte strings and editable text.
 #pragma once
 
-#include "text/ControlCharNames.h"
+#include "text/SpecialChars.h"
 
 #include <QString>
 
