@@ -1,7 +1,8 @@
 // Time of one 4000-byte poll of the main view (engine read, renderer,
 // screen append, repaint) with the screen empty, holding 1 MB and full to
 // its history limit, for text in lines and for a stream without line
-// breaks; memory once the history is full.
+// breaks; memory once the history is full. Each figure includes the
+// repaint the poll causes; p50/p99/max give the spread.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
 #include "CLorvexApp.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::lorvex;
@@ -104,22 +106,30 @@ void BM_Poll(benchmark::State& state)
         Fill(screen, lines, lines ? 100LL * CVideoScreen::DefaultHistoryLines * 81 / 80 + 400000
                                   : CVideoScreen::DefaultHistoryCharacters + 400000LL);
     const std::vector<unsigned char> chunk = Chunk(lines);
-    double worst = 0;
+    QApplication::processEvents();
+    std::vector<double> samples;
     for (auto _ : state) {
-        if (fill == 0)
+        if (fill == 0) {
             screen->Clear();
+            QApplication::processEvents();
+        }
         h.pty.Send(chunk);
         while (h.view->Engine->InQueueCount() < 4000)
             QThread::usleep(200);
+        // The poll and the repaint it causes, as on screen.
         const auto start = std::chrono::steady_clock::now();
         h.view->Poll();
+        QApplication::processEvents();
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
-        worst = std::max(worst, seconds);
+        samples.push_back(seconds);
         state.SetIterationTime(seconds);
-        QApplication::processEvents();
     }
-    state.counters["max_ms"] = worst * 1000.0;
+    std::sort(samples.begin(), samples.end());
+    auto quantile = [&](double q) { return samples[static_cast<size_t>(q * static_cast<double>(samples.size() - 1))] * 1000.0; };
+    state.counters["p50_ms"] = quantile(0.5);
+    state.counters["p99_ms"] = quantile(0.99);
+    state.counters["max_ms"] = samples.back() * 1000.0;
     state.counters["shown_chars"] = screen->document()->characterCount();
     state.counters["lines"] = screen->document()->blockCount();
     state.counters["rss_MB"] = StatusKb("VmRSS:") / 1024.0;

@@ -496,17 +496,8 @@ void CLorvexView::Poll()
         if (k > 0 && DisplayReceived) {
             for (int i = 0; i < k; ++i)
                 displayBuffer_[i] = receiveBuffer_[i];
-            CommScreen->moveCursor(QTextCursor::End);
             CommScreen->SetInsertionColour(CVideoScreen::ReceivedColour);
-            const bool suspend = k > RedrawThreshold;
-            if (suspend)
-                CommScreen->setUpdatesEnabled(false);
-            CommScreen->AppendText(k, displayBuffer_.data());
-            if (suspend) {
-                CommScreen->setUpdatesEnabled(true);
-                CommScreen->viewport()->repaint();
-                CommScreen->ScrollToEnd();
-            }
+            CommScreen->AppendSuspended(k, displayBuffer_.data(), k > RedrawThreshold);
             CommScreen->SetInsertionColour(CVideoScreen::TransmittedColour);
         }
         // An unplugged adapter: release the port and show it off-line; the

@@ -102,7 +102,6 @@ void CVideoScreen::WritePiece(QTextCursor& cursor, const QString& piece)
 
 void CVideoScreen::AppendText(int count, const uint16_t* chars)
 {
-    moveCursor(QTextCursor::End);
     const std::vector<QString> pieces = renderer_.Append(chars, count);
     // One edit for the whole append: the text is laid out once.
     QTextCursor cursor(document());
@@ -121,9 +120,10 @@ void CVideoScreen::TrimHistory()
     const int count = doc->characterCount();
     if (historyCharacters_ <= 0 || count <= historyCharacters_)
         return;
-    // Drop the oldest whole lines down to 98 % of the limit, so trimming
-    // happens now and then rather than at every append.
-    const int excess = count - historyCharacters_ / 50 * 49;
+    // Drop the oldest whole lines a little below the limit. Small, frequent
+    // cuts cost about as much as one append; one large cut now and then
+    // stalls the poll for tens of milliseconds.
+    const int excess = count - std::max(historyCharacters_ - TrimSlack, historyCharacters_ / 2);
     QTextBlock block = doc->findBlock(excess);
     int cut = block.position();
     if (cut < excess && block.next().isValid())
@@ -138,18 +138,20 @@ void CVideoScreen::TrimHistory()
 
 void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
 {
-    moveCursor(QTextCursor::End);
     SetInsertionColour(TransmittedColour);
     const int threshold = owner_ ? owner_->RedrawThreshold : 200;
-    const bool suspend = count > threshold;
+    AppendSuspended(count, chars, count > threshold);
+}
+
+void CVideoScreen::AppendSuspended(int count, const uint16_t* chars, bool suspend)
+{
+    // Re-enabling updates schedules one repaint of the whole screen; painting
+    // here as well would paint twice.
     if (suspend)
         setUpdatesEnabled(false);
     AppendText(count, chars);
-    if (suspend) {
+    if (suspend)
         setUpdatesEnabled(true);
-        viewport()->repaint();
-        ScrollToEnd();
-    }
 }
 
 void CVideoScreen::ScrollToEnd()

@@ -29,6 +29,8 @@ public:
     // A stream without line breaks is cut into lines of this length, so one
     // ever-longer line does not make every append slower.
     static constexpr int SoftLineLength = 2000;
+    // How far below the character limit a trim cuts.
+    static constexpr int TrimSlack = 8192;
     // Marks a line that was cut by the length limit, not by a line break.
     static constexpr int SoftBreakState = 1;
 
@@ -45,6 +47,8 @@ public:
     void AppendText(int count, const uint16_t* chars);
     // Echo of sent bytes: green, with redrawing suspended for long texts.
     void AppendTransmitted(int count, const uint16_t* chars);
+    // AppendText with redrawing suspended while the text goes in.
+    void AppendSuspended(int count, const uint16_t* chars, bool suspend);
     // A key code as if typed (the New Line button uses this).
     void TypeChar(int keyCode);
 
