@@ -3,7 +3,7 @@
 // window, the command buttons and the character set list.
 #pragma once
 
-#include "text/SpecialChars.h"
+#include "text/ControlChars.h"
 
 #include <QString>
 #include <QStringView>

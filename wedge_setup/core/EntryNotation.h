@@ -4,7 +4,7 @@
 // CTextString between device byte strings and editable text.
 #pragma once
 
-#include "text/SpecialChars.h"
+#include "text/ControlChars.h"
 
 #include <QString>
 
