@@ -5,11 +5,11 @@
 // repaint the poll causes; p50/p99/max give the spread.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
-#include "CLorvexApp.h"
-#include "CLorvexView.h"
-#include "CRS232.h"
-#include "CVideoScreen.h"
-#include "TestSupport.h"
+#include "terminal/ui/CLorvexApp.h"
+#include "terminal/ui/CLorvexView.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CVideoScreen.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QStandardPaths>

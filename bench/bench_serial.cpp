@@ -1,8 +1,8 @@
 // Throughput of CRS232::Write to the far end of a pseudo-terminal, against a
 // raw write() loop on the same kind of pty, and the cost of one Write call.
 //   build/bin/bench_serial [megabytes]
-#include "CRS232.h"
-#include "TestSupport.h"
+#include "common/serial/CRS232.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <chrono>

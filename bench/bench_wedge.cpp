@@ -1,17 +1,17 @@
 // Time of the device link's sequences against the simulated Keyloom AT on a
 // pseudo-terminal, next to the waits the protocol itself prescribes.
 //   bench_wedge --benchmark_min_time=2
-#include "CSerial_Com.h"
-#include "KeyloomSimulator.h"
+#include "wedge_setup/core/CSerial_Com.h"
+#include "tools/keyloom_sim/KeyloomSimulator.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 
 #include <benchmark/benchmark.h>
 
-using namespace keyloom;
+using namespace velmora::keyloom;
 
 namespace {
 

@@ -21,6 +21,10 @@ install_packages() {
 
 build() { # build dir, extra cmake args...
     local dir=$1; shift
-    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    local launcher=()
+    # A compiler cache, where one is installed, makes rebuilds of several
+    # build folders (sanitizers, fuzzing) cheap; the build never needs it.
+    if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
     cmake --build "$dir"
 }

@@ -1,6 +1,6 @@
-#include "CRS232.h"
+#include "common/serial/CRS232.h"
 
-#include "posix/PosixSerial.h"
+#include "common/serial/posix/PosixSerial.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // thread drains the transmit ring to the driver.
 #pragma once
 
-#include "SerialPlatform.h"
+#include "common/serial/SerialPlatform.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "CSP_Support.h"
+#include "common/serial/CSP_Support.h"
 
 namespace velmora::serial {
 

@@ -1,7 +1,7 @@
 // The list of installed serial ports, COM1 to COM200.
 #pragma once
 
-#include "PortMap.h"
+#include "common/serial/PortMap.h"
 
 #include <array>
 #include <functional>

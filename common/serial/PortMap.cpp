@@ -1,4 +1,4 @@
-#include "PortMap.h"
+#include "common/serial/PortMap.h"
 
 #include <algorithm>
 #include <cctype>

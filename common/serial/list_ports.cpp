@@ -1,6 +1,6 @@
 // Prints the installed COM ports of the serial port map.
-#include "CSP_Support.h"
-#include "PortMap.h"
+#include "common/serial/CSP_Support.h"
+#include "common/serial/PortMap.h"
 
 #include <cstdio>
 

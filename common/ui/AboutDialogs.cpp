@@ -1,7 +1,7 @@
-#include "AboutDialogs.h"
+#include "common/ui/AboutDialogs.h"
 
-#include "DialogPlacement.h"
-#include "Shell.h"
+#include "common/ui/DialogPlacement.h"
+#include "common/ui/Shell.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // The About boxes of both programs and the terminal's splash box.
 #pragma once
 
-#include "ProductInfo.h"
+#include "common/ui/ProductInfo.h"
 
 #include <QDialog>
 #include <QFont>

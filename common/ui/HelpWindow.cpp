@@ -1,4 +1,4 @@
-#include "HelpWindow.h"
+#include "common/ui/HelpWindow.h"
 
 #include <QFile>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ProductInfo.h"
+#include "common/ui/ProductInfo.h"
 
 namespace velmora::ui {
 

@@ -3,7 +3,7 @@
 // window, the command buttons and the character set list.
 #pragma once
 
-#include "text/ControlChars.h"
+#include "common/text/ControlChars.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "CCommandLine.h"
+#include "terminal/core/CCommandLine.h"
 
 #include <climits>
 

@@ -5,7 +5,7 @@
 // silently; when a switch is repeated the last valid value wins.
 #pragma once
 
-#include "StartupOptions.h"
+#include "terminal/core/StartupOptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "CConfigRecord.h"
+#include "terminal/core/CConfigRecord.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "CLorvexDoc.h"
+#include "terminal/core/CLorvexDoc.h"
 
 #include <QDir>
 #include <QFile>

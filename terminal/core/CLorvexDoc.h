@@ -5,8 +5,8 @@
 // button.
 #pragma once
 
-#include "CConfigRecord.h"
-#include "StartupOptions.h"
+#include "terminal/core/CConfigRecord.h"
+#include "terminal/core/StartupOptions.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // A line break is written as "\n" (one new line in the text control).
 #pragma once
 
-#include "CAsciiText.h"
+#include "terminal/core/CAsciiText.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Title.h"
+#include "terminal/core/Title.h"
 
 #include <algorithm>
 

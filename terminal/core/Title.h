@@ -3,7 +3,7 @@
 // prefix, so it must never change.
 #pragma once
 
-#include "CConfigRecord.h"
+#include "terminal/core/CConfigRecord.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "CLED_Ctrl.h"
+#include "terminal/ui/CLED_Ctrl.h"
 
 #include <QLabel>
 #include <QPainter>

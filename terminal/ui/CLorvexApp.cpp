@@ -1,19 +1,19 @@
-#include "CLorvexApp.h"
+#include "terminal/ui/CLorvexApp.h"
 
-#include "CCommandLine.h"
-#include "CLorvexDoc.h"
-#include "CLorvexView.h"
-#include "CMainFrame.h"
-#include "CRS232.h"
-#include "CUserCmdScreen.h"
-#include "CVideoScreen.h"
-#include "Title.h"
+#include "terminal/core/CCommandLine.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CMainFrame.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CUserCmdScreen.h"
+#include "terminal/ui/CVideoScreen.h"
+#include "terminal/core/Title.h"
 
-#include "ui/AboutDialogs.h"
-#include "ui/HelpWindow.h"
-#include "ui/MessageBox.h"
-#include "ui/ProductInfo.h"
-#include "ui/Shell.h"
+#include "common/ui/AboutDialogs.h"
+#include "common/ui/HelpWindow.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProductInfo.h"
+#include "common/ui/Shell.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // commands, the title and the Help menu.
 #pragma once
 
-#include "StartupOptions.h"
+#include "terminal/core/StartupOptions.h"
 
 #include <QObject>
 #include <QStringList>

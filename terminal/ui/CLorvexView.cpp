@@ -1,16 +1,16 @@
-#include "CLorvexView.h"
+#include "terminal/ui/CLorvexView.h"
 
-#include "CConfigRecord.h"
-#include "CLorvexApp.h"
-#include "CLorvexDoc.h"
-#include "CMainFrame.h"
-#include "CRS232.h"
-#include "CUserCmdScreen.h"
-#include "CVideoScreen.h"
+#include "terminal/core/CConfigRecord.h"
+#include "terminal/ui/CLorvexApp.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CMainFrame.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CUserCmdScreen.h"
+#include "terminal/ui/CVideoScreen.h"
 
-#include "ui/MessageBox.h"
-#include "ui/ProductInfo.h"
-#include "ui/Shell.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProductInfo.h"
+#include "common/ui/Shell.h"
 
 #include <QApplication>
 #include <QCheckBox>

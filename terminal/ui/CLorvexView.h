@@ -3,9 +3,9 @@
 // CTS/DSR and carries the form's buttons and check boxes.
 #pragma once
 
-#include "CAsciiText.h"
-#include "CLED_Ctrl.h"
-#include "CSP_Support.h"
+#include "terminal/core/CAsciiText.h"
+#include "terminal/ui/CLED_Ctrl.h"
+#include "common/serial/CSP_Support.h"
 
 #include <QFont>
 #include <QPixmap>

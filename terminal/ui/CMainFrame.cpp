@@ -1,14 +1,15 @@
-#include "CMainFrame.h"
+#include "terminal/ui/CMainFrame.h"
 
-#include "CLorvexApp.h"
-#include "CLorvexDoc.h"
-#include "CLorvexView.h"
-#include "CRS232.h"
-#include "CVideoScreen.h"
-#include "CUserCmdScreen.h"
+#include "terminal/ui/CLorvexApp.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexView.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CVideoScreen.h"
+#include "terminal/ui/CUserCmdScreen.h"
 
-#include "WindowDirectory.h"
-#include "ui/HelpWindow.h"
+#include "common/ipc/PortRequest.h"
+#include "common/ipc/WindowDirectory.h"
+#include "common/ui/HelpWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,7 @@ CMainFrame::CMainFrame(CLorvexApp* app) : QMainWindow(nullptr), app_(app)
     BuildStatusBar();
 
     // Other programs find this window by its title and post port requests.
-    ui::WindowDirectory::Callbacks callbacks;
+    ipc::WindowDirectory::Callbacks callbacks;
     callbacks.title = [this] { return windowTitle(); };
     callbacks.visible = [this] { return isVisible(); };
     callbacks.postMessage = [this](unsigned message, int wParam, int lParam) { OnPostedMessage(message, wParam, lParam); };
@@ -44,7 +45,7 @@ CMainFrame::CMainFrame(CLorvexApp* app) : QMainWindow(nullptr), app_(app)
         raise();
         activateWindow();
     };
-    directory_ = std::make_unique<ui::WindowDirectory>(callbacks, this);
+    directory_ = std::make_unique<ipc::WindowDirectory>(callbacks, this);
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandStates(); });
 }
@@ -269,7 +270,7 @@ void CMainFrame::FocusPane(bool next)
 
 void CMainFrame::OnPostedMessage(unsigned message, int wParam, int lParam)
 {
-    if (message == WM_PORT_REQUEST_MESSAGE)
+    if (message == ipc::WM_PORT_REQUEST)
         OnPortRequest(wParam, lParam);
 }
 
@@ -280,23 +281,23 @@ int CMainFrame::OnPortRequest(int wParam, int lParam)
     serial::CRS232& engine = *view_->Engine;
     const int port = lParam & 0xFF;
     switch (wParam) {
-    case 1001:
+    case ipc::PortRequestReleasePort:
         if (port == engine.PortNumber && engine.IsOpen()) {
             engine.Close();
             view_->ShowPortOffline();
         }
         break;
-    case 1002:
+    case ipc::PortRequestTakeBackPort:
         if (port == engine.PortNumber && !engine.IsOpen())
             view_->ConnectPort(false, false);
         break;
-    case 1003:
+    case ipc::PortRequestRelease:
         if (engine.IsOpen()) {
             engine.Close();
             view_->ShowPortOffline();
         }
         break;
-    case 1004:
+    case ipc::PortRequestTakeBack:
         view_->ConnectPort(false, false);
         break;
     default:

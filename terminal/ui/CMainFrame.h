@@ -12,7 +12,7 @@
 class QAction;
 class QLabel;
 
-namespace velmora::ui {
+namespace velmora::ipc {
 class WindowDirectory;
 }
 
@@ -41,9 +41,6 @@ enum FrameCommandId {
     ID_NEXT_PANE = 57680,
     ID_PREV_PANE = 57681,
 };
-
-// The message by which another program asks for the serial port.
-inline constexpr unsigned WM_PORT_REQUEST_MESSAGE = 0x8065;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -96,7 +93,7 @@ private:
     CLorvexApp* app_;
     CLorvexDoc* document_ = nullptr;
     CLorvexView* view_ = nullptr;
-    std::unique_ptr<ui::WindowDirectory> directory_;
+    std::unique_ptr<ipc::WindowDirectory> directory_;
     std::function<void()> printHandler_;
     QList<QAction*> recentActions_;
     QAction* recentSeparator_ = nullptr;

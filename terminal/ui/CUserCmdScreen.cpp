@@ -1,8 +1,8 @@
-#include "CUserCmdScreen.h"
+#include "terminal/ui/CUserCmdScreen.h"
 
-#include "CAsciiText.h"
-#include "CLorvexView.h"
-#include "ContextMenu.h"
+#include "terminal/core/CAsciiText.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/ContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

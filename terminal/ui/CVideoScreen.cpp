@@ -1,8 +1,8 @@
-#include "CVideoScreen.h"
+#include "terminal/ui/CVideoScreen.h"
 
-#include "CLorvexView.h"
-#include "ContextMenu.h"
-#include "CRS232.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/ContextMenu.h"
+#include "common/serial/CRS232.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // into it are shown and transmitted one byte each.
 #pragma once
 
-#include "CScreenRenderer.h"
+#include "terminal/core/CScreenRenderer.h"
 
 #include <QPlainTextEdit>
 #include <QTextCharFormat>

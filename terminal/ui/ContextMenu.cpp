@@ -1,6 +1,6 @@
-#include "ContextMenu.h"
+#include "terminal/ui/ContextMenu.h"
 
-#include "CLorvexView.h"
+#include "terminal/ui/CLorvexView.h"
 
 #include <QMenu>
 

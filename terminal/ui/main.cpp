@@ -1,5 +1,5 @@
 // Lorvex: the serial communications test terminal.
-#include "CLorvexApp.h"
+#include "terminal/ui/CLorvexApp.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary UTF-16 text to the escape decoder, the screen renderer and
 // the command-line parser, and checks what each promises.
-#include "CAsciiText.h"
-#include "CCommandLine.h"
-#include "CScreenRenderer.h"
+#include "terminal/core/CAsciiText.h"
+#include "terminal/core/CCommandLine.h"
+#include "terminal/core/CScreenRenderer.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary files to the configuration reader and checks that whatever
 // it accepts keeps the presets and a current set inside the fifteen sets.
-#include "CLorvexDoc.h"
-#include "Title.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/core/Title.h"
 
 #include <QBuffer>
 

@@ -1,8 +1,8 @@
-#include "UiTestSupport.h"
+#include "tests/terminal_ui/UiTestSupport.h"
 
-#include "CLorvexDoc.h"
-#include "CLorvexView.h"
-#include "CMainFrame.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CMainFrame.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,8 +3,8 @@
 // watcher that answers modal boxes.
 #pragma once
 
-#include "CLorvexApp.h"
-#include "TestSupport.h"
+#include "terminal/ui/CLorvexApp.h"
+#include "tests/support/TestSupport.h"
 
 #include <QMessageBox>
 #include <QObject>

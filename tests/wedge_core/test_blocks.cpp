@@ -1,11 +1,11 @@
-#include "DeviceBlocks.h"
-#include "SetupDocData.h"
+#include "wedge_setup/core/DeviceBlocks.h"
+#include "wedge_setup/core/SetupDocData.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace keyloom;
+using namespace velmora::keyloom;
 
 TEST(DeviceBlocks, FactoryDefaultParameterBytes)
 {

@@ -1,9 +1,10 @@
 // The device link against the simulated Keyloom AT on real pseudo-terminals.
-#include "CSerial_Com.h"
-#include "KeyloomSimulator.h"
+#include "wedge_setup/core/CSerial_Com.h"
+#include "tools/keyloom_sim/KeyloomSimulator.h"
 
-#include "TestSupport.h"
-#include "WindowDirectory.h"
+#include "tests/support/TestSupport.h"
+#include "common/ipc/PortRequest.h"
+#include "common/ipc/WindowDirectory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,8 +18,8 @@
 #include <filesystem>
 #include <memory>
 
-using namespace keyloom;
-using keyloom::sim::KeyloomSimulator;
+using namespace velmora::keyloom;
+using velmora::keyloom::sim::KeyloomSimulator;
 using velmora::testing::PtyPair;
 using velmora::testing::TempDir;
 using velmora::testing::TestPortMap;
@@ -495,7 +496,7 @@ TEST_F(LinkTest, TerminalWindowsAreAskedToReleaseAndTakeBackThePort)
         QString title;
         bool visible;
         std::vector<int> received;
-        std::unique_ptr<velmora::ui::WindowDirectory> entry;
+        std::unique_ptr<velmora::ipc::WindowDirectory> entry;
     };
     std::vector<std::unique_ptr<Window>> windows;
     for (auto [title, visible] : {std::pair{"velmora lorvex (COM3 @ 9600-N-8-1)", true}, std::pair{"Velmora Lorvex (COM4 @ 9600-N-8-1)", false},
@@ -504,10 +505,10 @@ TEST_F(LinkTest, TerminalWindowsAreAskedToReleaseAndTakeBackThePort)
         w->title = QString::fromLatin1(title);
         w->visible = visible;
         Window* self = w.get();
-        w->entry = std::make_unique<velmora::ui::WindowDirectory>(velmora::ui::WindowDirectory::Callbacks{
+        w->entry = std::make_unique<velmora::ipc::WindowDirectory>(velmora::ipc::WindowDirectory::Callbacks{
             [self] { return self->title; }, [self] { return self->visible; },
             [self](unsigned message, int wParam, int lParam) {
-                if (message == velmora::ui::WM_PORT_REQUEST && lParam == 0)
+                if (message == velmora::ipc::WM_PORT_REQUEST && lParam == 0)
                     self->received.push_back(wParam);
             },
             {}});

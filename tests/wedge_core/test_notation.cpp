@@ -1,9 +1,9 @@
-#include "DeviceBlocks.h"
-#include "EntryNotation.h"
+#include "wedge_setup/core/DeviceBlocks.h"
+#include "wedge_setup/core/EntryNotation.h"
 
 #include <gtest/gtest.h>
 
-using namespace keyloom;
+using namespace velmora::keyloom;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "BlockRules.h"
+#include "wedge_setup/core/BlockRules.h"
 
 #include <gtest/gtest.h>
 
-using namespace keyloom;
-namespace r = keyloom::rules;
+using namespace velmora::keyloom;
+namespace r = velmora::keyloom::rules;
 
 namespace {
 

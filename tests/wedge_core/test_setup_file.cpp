@@ -1,6 +1,6 @@
-#include "SetupFile.h"
+#include "wedge_setup/core/SetupFile.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 
-using namespace keyloom;
+using namespace velmora::keyloom;
 using velmora::testing::TempDir;
 
 namespace {

@@ -1,6 +1,8 @@
-#include "KeyloomSimulator.h"
+#include "tools/keyloom_sim/KeyloomSimulator.h"
 
-#include "SetupFile.h"
+#include "wedge_setup/core/CSerial_Com.h"
+#include "wedge_setup/core/KeyloomCommands.h"
+#include "wedge_setup/core/SetupFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,23 +12,35 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace keyloom::sim {
+namespace velmora::keyloom::sim {
 
 namespace {
 
 struct CommandSpec {
-    const char* name;
-    int payload;
+    std::string name;
+    int payload;  // bytes that follow the name
 };
 
 // The setup utility's commands and the terminal's Keyloom AT buttons.
-constexpr CommandSpec Commands[] = {
-    {"<$:E0", 0}, {"<$:E1", 0}, {"<$:PS", 0}, {"<$:RS0", 0}, {"<$:RS1", 0}, {"<$:RS2", 0},
-    {"<$:PR", ParameterBlock::Size}, {"<$:RR0", ParsingBlock::Size}, {"<$:RR1", ParsingBlock::Size},
-    {"<$:RR2", ParsingBlock::Size}, {"<$:C", 0}, {"<$:B", 0}, {"<$:S", 0}, {"<SR", 0}, {"<SF", 0},
-    {"<V", 0}, {"<A", 0}, {"<W", 0}, {"<Z", 0}, {"<#P", 0}, {"<#M", 0}, {"<#V", 0}, {"<#D", 0}, {"<#S", 0},
-    {"<*", 0}, {"<L", 0}, {"<D", 0}, {"<H", 0}, {"<$232Test", 0},
-};
+const std::vector<CommandSpec>& Commands()
+{
+    static const std::vector<CommandSpec> table = [] {
+        std::vector<CommandSpec> t = {
+            {cmd::EchoOff, 0}, {cmd::EchoOn, 0}, {cmd::SendParameters, 0}, {cmd::ReceiveParameters, ParameterBlock::Size},
+            {cmd::DetectedSettings, 0}, {cmd::ApplyBaud, 0}, {cmd::Store, 0}, {cmd::SetupRead, 0},
+            {cmd::SetupFinish, 0}, {cmd::Version, 0}, {cmd::Acknowledge, 0}, {cmd::Write, 0},
+            {cmd::FactoryReset, 0}, {cmd::Product, 0}, {cmd::Model, 0}, {cmd::FirmwareVersion, 0},
+            {cmd::FirmwareDate, 0}, {cmd::SerialNumber, 0},
+            {"<*", 0}, {"<L", 0}, {"<D", 0}, {"<H", 0}, {"<$232Test", 0},
+        };
+        for (int group = 0; group < ParsingGroupCount; ++group) {
+            t.push_back({cmd::SendParsing(group), 0});
+            t.push_back({cmd::ReceiveParsing(group), ParsingBlock::Size});
+        }
+        return t;
+    }();
+    return table;
+}
 
 // An incomplete command is given up after this much silence.
 constexpr auto StaleAfter = std::chrono::milliseconds(300);
@@ -135,8 +149,8 @@ void KeyloomSimulator::Parse(bool stale)
         const CommandSpec* match = nullptr;
         bool waiting = false;
         if (buffer_[0] == '<') {
-            for (const auto& c : Commands) {
-                const std::string name = c.name;
+            for (const auto& c : Commands()) {
+                const std::string& name = c.name;
                 if (buffer_.compare(0, name.size(), name) == 0) {
                     if (buffer_.size() >= name.size() + static_cast<size_t>(c.payload))
                         match = &c;
@@ -148,7 +162,7 @@ void KeyloomSimulator::Parse(bool stale)
             }
         }
         if (match) {
-            const size_t length = std::string(match->name).size() + static_cast<size_t>(match->payload);
+            const size_t length = match->name.size() + static_cast<size_t>(match->payload);
             const std::string command = buffer_.substr(0, length);
             buffer_.erase(0, length);
             Handle(command);
@@ -189,14 +203,14 @@ bool KeyloomSimulator::Handle(const std::string& command)
         return bytes;
     };
 
-    if (command.rfind("<$:PR", 0) == 0) {
-        transcript_.push_back("<$:PR+128");
+    if (command.rfind(cmd::ReceiveParameters, 0) == 0) {
+        transcript_.push_back(std::string(cmd::ReceiveParameters) + "+128");
         std::copy(command.begin() + 5, command.end(), blocks_.Parameters.bytes.begin());
         std::string echo = command.substr(5);
         Reply(options_.badEcho == 0 ? flip(echo, 64) : echo);
         return true;
     }
-    if (command.rfind("<$:RR", 0) == 0) {
+    if (command.rfind(cmd::ReceiveParsingPrefix, 0) == 0) {
         const int group = command[5] - '0';
         transcript_.push_back(command.substr(0, 6) + "+112");
         std::copy(command.begin() + 6, command.end(), blocks_.Parsing[static_cast<size_t>(group)].bytes.begin());
@@ -206,17 +220,17 @@ bool KeyloomSimulator::Handle(const std::string& command)
     }
     transcript_.push_back(command);
 
-    if (command == "<V") {
+    if (command == cmd::Version) {
         std::string tail = options_.identityTail;
         tail.resize(5, ' ');
-        std::string reply = std::string("\rKLOM-AT-00, ") + tail;
+        std::string reply = std::string(link::IdentifyPrefix) + tail;
         switch (options_.identify) {
         case IdentifyMode::Normal: Reply(reply); break;
         case IdentifyMode::Silent: break;
         case IdentifyMode::Short: Reply(reply.substr(0, 17)); break;
         case IdentifyMode::WrongPrefix: reply[6] = 'X'; Reply(reply); break;
         }
-    } else if (command == "<$:PS") {
+    } else if (command == cmd::SendParameters) {
         std::string block = Bytes(blocks_.Parameters.bytes.data(), ParameterBlock::Size);
         if (++parameterReads_ % 2 == 0) {
             if (options_.secondParameterRead == SecondReadFault::Short)
@@ -225,7 +239,7 @@ bool KeyloomSimulator::Handle(const std::string& command)
                 block = flip(block, 106);
         }
         Reply(block);
-    } else if (command.rfind("<$:RS", 0) == 0) {
+    } else if (command.rfind(cmd::SendParsingPrefix, 0) == 0) {
         const size_t group = static_cast<size_t>(command[5] - '0');
         std::string block = Bytes(blocks_.Parsing[group].bytes.data(), ParsingBlock::Size);
         if (++parsingReads_[group] % 2 == 0) {
@@ -235,16 +249,16 @@ bool KeyloomSimulator::Handle(const std::string& command)
                 block = flip(block, 30);
         }
         Reply(block);
-    } else if (command == "<$:C") {
+    } else if (command == cmd::DetectedSettings) {
         std::string records;
         for (const auto& r : options_.detected)
             records += std::string{static_cast<char>(r.baudCode), static_cast<char>(r.parity), static_cast<char>(r.dataBits),
                                    static_cast<char>(r.stopBits)};
         if (!records.empty())
             Reply(records);
-    } else if (command == "<$:S") {
+    } else if (command == cmd::Store) {
         SaveFile();
-    } else if (command == "<A") {
+    } else if (command == cmd::Acknowledge) {
         if (now < busyUntil_)
             return true;  // still resetting
         if (pollsSinceReset_ >= 0) {
@@ -253,23 +267,23 @@ bool KeyloomSimulator::Handle(const std::string& command)
             pollsSinceReset_ = -1;
         }
         Reply("~", options_.ackDelayMs);
-    } else if (command == "<Z") {
+    } else if (command == cmd::FactoryReset) {
         blocks_ = SetupBlocks::FactoryDefaults();
         busyUntil_ = now + std::chrono::milliseconds(options_.resetBusyMs);
         pollsSinceReset_ = options_.ackOnPoll > 0 ? 0 : -1;
         parameterReads_ = 0;
         parsingReads_ = {};
         SaveFile();
-    } else if (command == "<#P") {
+    } else if (command == cmd::Product) {
         if (options_.productDescription)
             Reply(options_.product + "\r");
-    } else if (command == "<#M") {
+    } else if (command == cmd::Model) {
         Reply(options_.model + "\r");
-    } else if (command == "<#V") {
+    } else if (command == cmd::FirmwareVersion) {
         Reply(options_.firmwareVersion + "\r");
-    } else if (command == "<#D") {
+    } else if (command == cmd::FirmwareDate) {
         Reply(options_.firmwareDate + "\r");
-    } else if (command == "<#S") {
+    } else if (command == cmd::SerialNumber) {
         Reply(options_.serialNumber + "\r");
     } else if (command == "<*") {
         Reply("Keyloom AT keyboard wedge (simulated), Velmora Systems\r\n");
@@ -341,4 +355,4 @@ void KeyloomSimulator::SaveFile()
     }
 }
 
-} // namespace keyloom::sim
+} // namespace velmora::keyloom::sim

@@ -3,7 +3,7 @@
 // its blocks, and can inject the faults a real line or device shows.
 #pragma once
 
-#include "DeviceBlocks.h"
+#include "wedge_setup/core/DeviceBlocks.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace keyloom::sim {
+namespace velmora::keyloom::sim {
 
 struct DetectedRecord {
     uint8_t baudCode = 6;
@@ -108,4 +108,4 @@ private:
 // Parses "6:N:8:1,11:E:7:2" into records; false on a malformed list.
 bool ParseDetectedRecords(const std::string& text, std::vector<DetectedRecord>& records);
 
-} // namespace keyloom::sim
+} // namespace velmora::keyloom::sim

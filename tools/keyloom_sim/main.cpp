@@ -4,11 +4,14 @@
 //                                  prints "<pty path> COM7" and runs until
 //                                  interrupted; the entry is removed on exit.
 // Options (faults and settings) are listed by --help.
-#include "KeyloomSimulator.h"
+#include "tools/keyloom_sim/KeyloomSimulator.h"
 
-#include "PortMap.h"
+#include "common/serial/PortMap.h"
 
 #include <atomic>
+#include <cerrno>
+#include <initializer_list>
+#include <utility>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using namespace keyloom::sim;
+using namespace velmora::keyloom::sim;
 
 namespace {
 
@@ -48,14 +51,35 @@ void Usage(FILE* to)
         to);
 }
 
-bool Number(const char* text, int low, int high, int& value)
+// Reports a bad value the way a user can act on: the option, the value and
+// what it accepts.
+[[noreturn]] void Invalid(const std::string& what, const std::string& value, const std::string& allowed)
+{
+    std::fprintf(stderr, "keyloom_sim: Invalid %s '%s' (%s)\n", what.c_str(), value.c_str(), allowed.c_str());
+    std::exit(2);
+}
+
+int Number(const std::string& what, const std::string& text, int low, int high)
 {
     char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < low || v > high)
-        return false;
-    value = static_cast<int>(v);
-    return true;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno == ERANGE || v < low || v > high)
+        Invalid(what, text, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return static_cast<int>(v);
+}
+
+// One of a fixed set of words.
+template <typename T>
+T Choice(const std::string& what, const std::string& text, std::initializer_list<std::pair<const char*, T>> choices)
+{
+    std::string allowed;
+    for (const auto& [name, value] : choices) {
+        if (text == name)
+            return value;
+        allowed += (allowed.empty() ? "" : ", ") + std::string(name);
+    }
+    Invalid(what, text, "one of " + allowed);
 }
 
 } // namespace
@@ -66,62 +90,52 @@ int main(int argc, char** argv)
     int com = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto need = [&]() {
-            if (!value) {
+            if (i + 1 >= argc) {
                 std::fprintf(stderr, "keyloom_sim: %s needs a value\n", arg.c_str());
                 std::exit(2);
             }
-            ++i;
-            return std::string(value);
+            return std::string(argv[++i]);
         };
-        bool ok = true;
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
         } else if (arg == "--com") {
-            ok = Number(need().c_str(), 1, 200, com);
+            com = Number("COM number", need(), 1, 200);
         } else if (arg == "--file") {
             options.setupFile = need();
         } else if (arg == "--identify") {
-            const std::string mode = need();
-            if (mode == "normal") options.identify = IdentifyMode::Normal;
-            else if (mode == "silent") options.identify = IdentifyMode::Silent;
-            else if (mode == "short") options.identify = IdentifyMode::Short;
-            else if (mode == "wrong") options.identify = IdentifyMode::WrongPrefix;
-            else ok = false;
+            options.identify = Choice<IdentifyMode>("identify mode", need(),
+                {{"normal", IdentifyMode::Normal}, {"silent", IdentifyMode::Silent},
+                 {"short", IdentifyMode::Short}, {"wrong", IdentifyMode::WrongPrefix}});
         } else if (arg == "--identity-tail") {
             options.identityTail = need();
         } else if (arg == "--second-read") {
-            const std::string fault = need();
-            if (fault == "param-short") options.secondParameterRead = SecondReadFault::Short;
-            else if (fault == "param-differ") options.secondParameterRead = SecondReadFault::Differ;
-            else if (fault == "parsing-short") options.secondParsingRead = SecondReadFault::Short;
-            else if (fault == "parsing-differ") options.secondParsingRead = SecondReadFault::Differ;
-            else ok = false;
+            enum class Fault { ParamShort, ParamDiffer, ParsingShort, ParsingDiffer };
+            switch (Choice<Fault>("second-read fault", need(),
+                        {{"param-short", Fault::ParamShort}, {"param-differ", Fault::ParamDiffer},
+                         {"parsing-short", Fault::ParsingShort}, {"parsing-differ", Fault::ParsingDiffer}})) {
+            case Fault::ParamShort: options.secondParameterRead = SecondReadFault::Short; break;
+            case Fault::ParamDiffer: options.secondParameterRead = SecondReadFault::Differ; break;
+            case Fault::ParsingShort: options.secondParsingRead = SecondReadFault::Short; break;
+            case Fault::ParsingDiffer: options.secondParsingRead = SecondReadFault::Differ; break;
+            }
         } else if (arg == "--bad-echo") {
-            const std::string block = need();
-            if (block == "param") options.badEcho = 0;
-            else if (block == "group1") options.badEcho = 1;
-            else if (block == "group2") options.badEcho = 2;
-            else if (block == "group3") options.badEcho = 3;
-            else ok = false;
+            options.badEcho = Choice<int>("block", need(), {{"param", 0}, {"group1", 1}, {"group2", 2}, {"group3", 3}});
         } else if (arg == "--no-product") {
             options.productDescription = false;
         } else if (arg == "--ack-delay") {
-            ok = Number(need().c_str(), 0, 600000, options.ackDelayMs);
+            options.ackDelayMs = Number("acknowledge delay", need(), 0, 600000);
         } else if (arg == "--reset-busy") {
-            ok = Number(need().c_str(), 0, 600000, options.resetBusyMs);
+            options.resetBusyMs = Number("reset busy time", need(), 0, 600000);
         } else if (arg == "--ack-on-poll") {
-            ok = Number(need().c_str(), 1, 100000, options.ackOnPoll);
+            options.ackOnPoll = Number("acknowledge poll", need(), 1, 100000);
         } else if (arg == "--detect") {
-            ok = ParseDetectedRecords(need(), options.detected);
+            const std::string list = need();
+            if (!ParseDetectedRecords(list, options.detected))
+                Invalid("detected settings", list, "records baud:parity:data:stop separated by commas, e.g. 6:N:8:1,5:M:8:1");
         } else {
-            ok = false;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "keyloom_sim: bad argument %s\n", arg.c_str());
-            Usage(stderr);
+            std::fprintf(stderr, "keyloom_sim: Invalid option '%s' (see --help)\n", arg.c_str());
             return 2;
         }
     }

@@ -1,9 +1,9 @@
-#include "BlockRules.h"
+#include "wedge_setup/core/BlockRules.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace keyloom::rules {
+namespace velmora::keyloom::rules {
 
 void SetSendImmediately(SetupBlocks& blocks, bool on)
 {
@@ -209,4 +209,4 @@ int CommitPositionTo(ParsingBlock& block, const QString& text)
     return v;
 }
 
-} // namespace keyloom::rules
+} // namespace velmora::keyloom::rules

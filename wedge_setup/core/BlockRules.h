@@ -2,13 +2,13 @@
 // page only forwards the user's action and shows the result.
 #pragma once
 
-#include "DeviceBlocks.h"
+#include "wedge_setup/core/DeviceBlocks.h"
 
 #include <QString>
 
 #include <vector>
 
-namespace keyloom::rules {
+namespace velmora::keyloom::rules {
 
 // End-of-packet detection: at any time at least one of "Send immediately",
 // "Character" and "Gap time" is on, and "Send immediately" excludes the
@@ -60,4 +60,4 @@ int CommitPositionTo(ParsingBlock& block, const QString& text);
 // to the first other character; 0 when there are none. Saturates.
 long long ReadEntryNumber(const QString& text);
 
-} // namespace keyloom::rules
+} // namespace velmora::keyloom::rules

@@ -1,7 +1,9 @@
-#include "CSerial_Com.h"
+#include "wedge_setup/core/CSerial_Com.h"
 
-#include "CSP_Support.h"
-#include "WindowDirectory.h"
+#include "common/serial/CSP_Support.h"
+#include "wedge_setup/core/KeyloomCommands.h"
+#include "common/ipc/PortRequest.h"
+#include "common/ipc/WindowDirectory.h"
 
 #include <QSettings>
 
@@ -9,10 +11,10 @@
 #include <cstring>
 #include <thread>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 using velmora::serial::MaxPorts;
-using velmora::ui::WindowDirectory;
+using velmora::ipc::WindowDirectory;
 
 namespace {
 
@@ -55,8 +57,8 @@ QString FlagsText(const std::array<int, MaxPorts>& flags)
 
 void PostToTerminals(int wParam)
 {
-    for (const auto& window : WindowDirectory::FindVisibleWindows(link::TerminalTitlePrefixes))
-        WindowDirectory::PostMessage(window.service, velmora::ui::WM_PORT_REQUEST, wParam, 0);
+    for (const auto& window : WindowDirectory::FindVisibleWindows(velmora::ipc::TerminalTitlePrefixes()))
+        WindowDirectory::PostMessage(window.service, velmora::ipc::WM_PORT_REQUEST, wParam, 0);
 }
 
 } // namespace
@@ -126,9 +128,9 @@ void CSerial_Com::Pause(unsigned ms)
 bool CSerial_Com::Identify()
 {
     Connected = 0;
-    Send("<$:E0");
+    Send(cmd::EchoOff);
     Engine.DiscardInput(QuietMs);
-    Send("<V");
+    Send(cmd::Version);
     char reply[link::IdentifyReplyLength];
     const int n = Engine.ReadBytes(reply, link::IdentifyReplyLength, IdentifyTimeoutMs);
     if (n == link::IdentifyReplyLength && std::memcmp(reply, link::IdentifyPrefix, std::strlen(link::IdentifyPrefix)) == 0)
@@ -140,7 +142,7 @@ bool CSerial_Com::WaitForAck(unsigned ms)
 {
     if (!Engine.IsOpen())
         return false;
-    Send("<A");
+    Send(cmd::Acknowledge);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -164,8 +166,8 @@ bool CSerial_Com::OpenDevicePort()
 void CSerial_Com::ReleaseTerminalPort()
 {
     TerminalReleased = 0;
-    for (const auto& window : WindowDirectory::FindVisibleWindows(link::TerminalTitlePrefixes)) {
-        WindowDirectory::PostMessage(window.service, velmora::ui::WM_PORT_REQUEST, velmora::ui::PortRequestRelease, 0);
+    for (const auto& window : WindowDirectory::FindVisibleWindows(velmora::ipc::TerminalTitlePrefixes())) {
+        WindowDirectory::PostMessage(window.service, velmora::ipc::WM_PORT_REQUEST, velmora::ipc::PortRequestRelease, 0);
         TerminalReleased = 1;
     }
     if (TerminalReleased == 1)
@@ -182,7 +184,7 @@ void CSerial_Com::Disconnect(int notify)
     }
     if (notify == 1) {
         if (TerminalReleased == 1)
-            PostToTerminals(velmora::ui::PortRequestTakeBack);
+            PostToTerminals(velmora::ipc::PortRequestTakeBack);
         TerminalReleased = 0;
     }
 }
@@ -250,32 +252,32 @@ bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
     bool ok = true;
 
     auto readParameters = [&](ParameterBlock& into) {
-        Send("<SR");
-        Send("<$:PS");
+        Send(cmd::SetupRead);
+        Send(cmd::SendParameters);
         return Engine.ReadBytes(into.bytes.data(), ParameterBlock::Size, BlockTimeoutMs) == ParameterBlock::Size;
     };
     if (!readParameters(a) || !readParameters(b) || a != b) {
-        Send("<SF");
+        Send(cmd::SetupFinish);
         ui_.ShowMessage(QString::fromLatin1(link::ReadParameterFailed));
         ok = false;
     }
     for (int n = 0; ok && n < ParsingGroupCount; ++n) {
-        const std::string command = std::string("<$:RS") + static_cast<char>('0' + n);
+        const std::string command = cmd::SendParsing(n);
         ParsingBlock q;
-        Send("<SR");
+        Send(cmd::SetupRead);
         Send(command.c_str());
         const bool first = Engine.ReadBytes(p[static_cast<size_t>(n)].bytes.data(), ParsingBlock::Size, BlockTimeoutMs) == ParsingBlock::Size;
         Send(command.c_str());
         const bool second = Engine.ReadBytes(q.bytes.data(), ParsingBlock::Size, BlockTimeoutMs) == ParsingBlock::Size;
         if (!first || !second || p[static_cast<size_t>(n)] != q) {
-            Send("<SF");
+            Send(cmd::SetupFinish);
             ui_.ShowMessage(QString::fromLatin1(link::ReadParsingFailed));
             ok = false;
         }
     }
 
-    Send("<SF");
-    Send("<$:E1");
+    Send(cmd::SetupFinish);
+    Send(cmd::EchoOn);
     Pause(QuietMs);
 
     if (ok) {
@@ -303,7 +305,7 @@ bool CSerial_Com::Find(CKeyloom_AT_SetupDocData& doc)
 
 void CSerial_Com::ReadDetectedInputSettings(ParameterBlock& block)
 {
-    Send("<$:C");
+    Send(cmd::DetectedSettings);
     for (;;) {
         uint8_t record[4];
         if (Engine.ReadBytes(record, 4, RecordTimeoutMs) != 4)
@@ -340,33 +342,33 @@ bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
     const bool autoBaud = parameters.InputAutoBaud() == 1;
     if (autoBaud)
         ReadDetectedInputSettings(parameters);
-    Send("<$:E0");
+    Send(cmd::EchoOff);
     Engine.DiscardInput(QuietMs);
 
     auto writeBlock = [&](const char* command, const uint8_t* data, int size) {
-        Send("<SR");
+        Send(cmd::SetupRead);
         Send(command);
         SendBytes(data, size);
         std::vector<uint8_t> echo(static_cast<size_t>(size));
         return Engine.ReadBytes(echo.data(), size, BlockTimeoutMs) == size && std::memcmp(echo.data(), data, static_cast<size_t>(size)) == 0;
     };
-    bool ok = writeBlock("<$:PR", parameters.bytes.data(), ParameterBlock::Size);
+    bool ok = writeBlock(cmd::ReceiveParameters, parameters.bytes.data(), ParameterBlock::Size);
     for (int n = 0; ok && n < ParsingGroupCount; ++n) {
-        const std::string command = std::string("<$:RR") + static_cast<char>('0' + n);
+        const std::string command = cmd::ReceiveParsing(n);
         ok = writeBlock(command.c_str(), doc.Parsing(n).bytes.data(), ParsingBlock::Size);
     }
 
     if (!ok) {
-        Send("<SF");
-        Send("<W");
+        Send(cmd::SetupFinish);
+        Send(cmd::Write);
         ui_.ShowMessage(QString::fromLatin1(link::SendFailed));
     } else {
         if (autoBaud)
-            Send("<$:B");
-        Send("<$:S");
-        Send("<SF");
+            Send(cmd::ApplyBaud);
+        Send(cmd::Store);
+        Send(cmd::SetupFinish);
         WaitForAck(WriteAckMs);
-        Send("<W");
+        Send(cmd::Write);
         ui_.ShowInputSettings();
         doc.MarkDeviceCopy();
         ui_.UpdateModifiedIndication();
@@ -386,7 +388,7 @@ bool CSerial_Com::ResetToDefaults(CKeyloom_AT_SetupDocData& doc)
         ui_.ShowMessage(OpenFailedMessage(link::NotResetLine));
         return false;
     }
-    Send("<Z");
+    Send(cmd::FactoryReset);
     Pause(ResetPauseMs);
     bool acknowledged = false;
     for (int i = 0; i < ResetPolls && !acknowledged; ++i)
@@ -418,20 +420,20 @@ int CSerial_Com::ReadLine(QString& text, int maxLength)
 
 bool CSerial_Com::ReadIdentity(DeviceIdentity& identity)
 {
-    Send("<#P");
+    Send(cmd::Product);
     if (ReadLine(identity.Product, ProductLineMax) == 0)
         identity.Product = QString::fromLatin1(link::DefaultProduct);
-    Send("<#M");
+    Send(cmd::Model);
     if (ReadLine(identity.Model, InfoLineMax) == 0) {
         ui_.ShowMessage(QString::fromLatin1(link::InformationFailed));
         Disconnect(1);
         return false;
     }
-    Send("<#V");
+    Send(cmd::FirmwareVersion);
     ReadLine(identity.FirmwareVersion, InfoLineMax);
-    Send("<#D");
+    Send(cmd::FirmwareDate);
     ReadLine(identity.FirmwareDate, InfoLineMax);
-    Send("<#S");
+    Send(cmd::SerialNumber);
     ReadLine(identity.SerialNumber, InfoLineMax);
     identity.FirmwareVersion = identity.FirmwareVersion.trimmed();
     identity.FirmwareDate = identity.FirmwareDate.trimmed();
@@ -439,4 +441,4 @@ bool CSerial_Com::ReadIdentity(DeviceIdentity& identity)
     return true;
 }
 
-} // namespace keyloom
+} // namespace velmora::keyloom

@@ -3,11 +3,11 @@
 // running terminal to let go of the port meanwhile. Always 9600-N-8-1.
 #pragma once
 
-#include "DeviceLinkUi.h"
-#include "SetupDocData.h"
+#include "wedge_setup/core/DeviceLinkUi.h"
+#include "wedge_setup/core/SetupDocData.h"
 
-#include "CRS232.h"
-#include "PortMap.h"
+#include "common/serial/CRS232.h"
+#include "common/serial/PortMap.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 // Texts the device reports about itself.
 struct DeviceIdentity {
@@ -42,8 +42,6 @@ inline constexpr const char* NotSentLine = "No setup information was sent to Key
 inline constexpr const char* NotResetLine = "The Keyloom AT parameters were not reset.\n";
 inline constexpr const char* NoInformationLine = "The Keyloom AT information cannot be displayed.\n";
 inline constexpr const char* DefaultProduct = "Serial keyboard wedge";
-// Title prefixes of terminal windows that may hold the port.
-inline const QStringList TerminalTitlePrefixes{QStringLiteral("Velmora Lorvex"), QStringLiteral("Velmora Serial Test Program")};
 // The identification reply begins with these 13 bytes.
 inline constexpr char IdentifyPrefix[] = "\rKLOM-AT-00, ";
 inline constexpr int IdentifyReplyLength = 18;
@@ -106,4 +104,4 @@ private:
     std::chrono::steady_clock::time_point lastSend_{};
 };
 
-} // namespace keyloom
+} // namespace velmora::keyloom

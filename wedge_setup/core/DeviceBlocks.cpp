@@ -1,6 +1,6 @@
-#include "DeviceBlocks.h"
+#include "wedge_setup/core/DeviceBlocks.h"
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 std::string BaudCodeText(int code)
 {
@@ -97,4 +97,4 @@ int SpecialListEntry(int code)
     }
 }
 
-} // namespace keyloom
+} // namespace velmora::keyloom

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 #define KEYLOOM_BYTE_FIELD(Name, off)                                  \
     static constexpr int Name##Offset = off;                           \
@@ -156,4 +156,4 @@ inline constexpr std::array<const char*, 4> ParseActions{"Delete packet", "Parse
 // Group 3 (index 2) has no "next parse" to go to.
 inline int ParseActionCount(int group) { return group == 2 ? 2 : 4; }
 
-} // namespace keyloom
+} // namespace velmora::keyloom

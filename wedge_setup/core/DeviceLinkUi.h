@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 class DeviceLinkUi {
 public:
@@ -44,4 +44,4 @@ private:
     DeviceLinkUi& ui_;
 };
 
-} // namespace keyloom
+} // namespace velmora::keyloom

@@ -1,9 +1,9 @@
-#include "EntryNotation.h"
+#include "wedge_setup/core/EntryNotation.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 namespace {
 
@@ -172,4 +172,4 @@ QString ShowEntryField(std::span<const uint8_t> field)
     return ascii.CodesToDisplay(strings.BytesToText(field));
 }
 
-} // namespace keyloom
+} // namespace velmora::keyloom

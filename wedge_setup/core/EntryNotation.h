@@ -4,7 +4,7 @@
 // CTextString between device byte strings and editable text.
 #pragma once
 
-#include "text/ControlChars.h"
+#include "common/text/ControlChars.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 // Names of the control characters 0 to 31.
 inline constexpr const auto& ControlNames = velmora::ControlCharNames;
@@ -60,4 +60,4 @@ QString ShowEntryField(std::span<const uint8_t> field);
 inline constexpr int CommandStoreMax = 20;
 inline constexpr int AffixStoreMax = 25;
 
-} // namespace keyloom
+} // namespace velmora::keyloom

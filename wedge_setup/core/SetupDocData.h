@@ -4,11 +4,11 @@
 // document class derives from this and adds path, title and modified flag.
 #pragma once
 
-#include "DeviceBlocks.h"
+#include "wedge_setup/core/DeviceBlocks.h"
 
 #include <cstdint>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 class CKeyloom_AT_SetupDocData {
 public:
@@ -49,4 +49,4 @@ public:
     int OpenedFromFile = 0;
 };
 
-} // namespace keyloom
+} // namespace velmora::keyloom

@@ -1,4 +1,4 @@
-#include "SetupFile.h"
+#include "wedge_setup/core/SetupFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool WriteSetupFile(const QString& path, CKeyloom_AT_SetupDocData& doc, QString&
     return true;
 }
 
-} // namespace keyloom
+} // namespace velmora::keyloom

@@ -2,12 +2,12 @@
 // 496 bytes in all, numbers little-endian.
 #pragma once
 
-#include "SetupDocData.h"
+#include "wedge_setup/core/SetupDocData.h"
 
 #include <QByteArray>
 #include <QString>
 
-namespace keyloom {
+namespace velmora::keyloom {
 
 inline constexpr int SetupFileVersion = 1;
 inline constexpr int SetupFileHeaderSize = 32;
@@ -37,4 +37,4 @@ bool ReadSetupFile(const QString& path, CKeyloom_AT_SetupDocData& doc, QString& 
 // untouched and `error` holds the whole message, path included.
 bool WriteSetupFile(const QString& path, CKeyloom_AT_SetupDocData& doc, QString& error);
 
-} // namespace keyloom
+} // namespace velmora::keyloom

@@ -1,6 +1,6 @@
-#include "PosixSerial.h"
+#include "common/serial/posix/PosixSerial.h"
 
-#include "../PortMap.h"
+#include "common/serial/PortMap.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // the port map.
 #pragma once
 
-#include "../SerialPlatform.h"
+#include "common/serial/SerialPlatform.h"
 
 namespace velmora::serial::posix {
 

@@ -1,6 +1,6 @@
-#include "CSP_Support.h"
-#include "PortMap.h"
-#include "TestSupport.h"
+#include "common/serial/CSP_Support.h"
+#include "common/serial/PortMap.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CScreenRenderer.h"
+#include "terminal/core/CScreenRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Start-up of the main view, the port, the modem lines and the layout.
-#include "UiTestSupport.h"
+#include "tests/terminal_ui/UiTestSupport.h"
 
-#include "CConfigRecord.h"
-#include "CLorvexDoc.h"
-#include "CLorvexView.h"
-#include "CMainFrame.h"
-#include "CRS232.h"
-#include "CVideoScreen.h"
-#include "FakeModemPort.h"
+#include "terminal/core/CConfigRecord.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CMainFrame.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CVideoScreen.h"
+#include "tests/support/FakeModemPort.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

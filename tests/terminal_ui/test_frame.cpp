@@ -1,15 +1,15 @@
 // The main frame: port requests from another process over the session bus,
 // closing with changed settings, help contexts, Save and the Help menu.
-#include "UiTestSupport.h"
+#include "tests/terminal_ui/UiTestSupport.h"
 
-#include "CConfigRecord.h"
-#include "CLorvexDoc.h"
-#include "CLorvexView.h"
-#include "CMainFrame.h"
-#include "CRS232.h"
-#include "CVideoScreen.h"
+#include "terminal/core/CConfigRecord.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CMainFrame.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CVideoScreen.h"
 
-#include "ui/HelpWindow.h"
+#include "common/ui/HelpWindow.h"
 
 #include <QAction>
 #include <QAbstractButton>

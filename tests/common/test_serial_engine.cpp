@@ -1,7 +1,7 @@
-#include "CRS232.h"
-#include "FakeModemPort.h"
-#include "TestSupport.h"
-#include "posix/PosixSerial.h"
+#include "common/serial/CRS232.h"
+#include "tests/support/FakeModemPort.h"
+#include "tests/support/TestSupport.h"
+#include "common/serial/posix/PosixSerial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CLorvexDoc.h"
+#include "terminal/core/CLorvexDoc.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,7 +3,7 @@
 // state a test reads and sets. Installed with SetDefaultPlatform().
 #pragma once
 
-#include "SerialPlatform.h"
+#include "common/serial/SerialPlatform.h"
 
 #include <atomic>
 #include <map>

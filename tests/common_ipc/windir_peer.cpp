@@ -1,14 +1,14 @@
 // Test peer: "windir_peer register TITLE VISIBLE" registers a window, prints
 // "ready <service>" (or "unregistered"), then one line per posted message or
 // activation; "windir_peer list" prints the number of directory entries.
-#include "WindowDirectory.h"
+#include "common/ipc/WindowDirectory.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
 
-using velmora::ui::WindowDirectory;
+using velmora::ipc::WindowDirectory;
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
-#include "WindowDirectory.h"
+#include "common/ipc/WindowDirectory.h"
+#include "common/ipc/PortRequest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,8 +11,8 @@
 
 #include <unistd.h>
 
-using velmora::ui::WindowDirectory;
-using velmora::ui::WindowEntry;
+using velmora::ipc::WindowDirectory;
+using velmora::ipc::WindowEntry;
 
 namespace {
 
@@ -68,7 +69,7 @@ QStringList Services(const QList<WindowEntry>& entries)
     return names;
 }
 
-const QStringList TerminalPrefixes{QStringLiteral("Velmora Lorvex"), QStringLiteral("Velmora Serial Test Program")};
+const QStringList TerminalPrefixes = velmora::ipc::TerminalTitlePrefixes();
 
 } // namespace
 
@@ -129,8 +130,8 @@ TEST(WindowDirectory, PostedMessagesArriveInOrderAndActivateIsCalled)
 {
     TestWindow w(QStringLiteral("velmora lorvex (COM3 @ 9600-N-8-1)"), true);
     const QString service = w.Directory().ServiceName();
-    ASSERT_TRUE(WindowDirectory::PostMessage(service, velmora::ui::WM_PORT_REQUEST, 1003, 0));
-    ASSERT_TRUE(WindowDirectory::PostMessage(service, velmora::ui::WM_PORT_REQUEST, 1004, 0));
+    ASSERT_TRUE(WindowDirectory::PostMessage(service, velmora::ipc::WM_PORT_REQUEST, 1003, 0));
+    ASSERT_TRUE(WindowDirectory::PostMessage(service, velmora::ipc::WM_PORT_REQUEST, 1004, 0));
     ASSERT_TRUE(WindowDirectory::Activate(service));
     // Posting returned before delivery: nothing arrives until the loop runs.
     EXPECT_TRUE(w.received.empty());

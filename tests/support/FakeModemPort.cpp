@@ -1,4 +1,4 @@
-#include "FakeModemPort.h"
+#include "tests/support/FakeModemPort.h"
 
 namespace velmora::serial {
 

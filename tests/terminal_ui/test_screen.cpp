@@ -1,14 +1,14 @@
 // The communications screen and the local commands window on a running
 // main view, with a pseudo-terminal as COM3.
-#include "UiTestSupport.h"
+#include "tests/terminal_ui/UiTestSupport.h"
 
-#include "CConfigRecord.h"
-#include "CLorvexDoc.h"
-#include "CLorvexView.h"
-#include "CMainFrame.h"
-#include "CRS232.h"
-#include "CUserCmdScreen.h"
-#include "CVideoScreen.h"
+#include "terminal/core/CConfigRecord.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CMainFrame.h"
+#include "common/serial/CRS232.h"
+#include "terminal/ui/CUserCmdScreen.h"
+#include "terminal/ui/CVideoScreen.h"
 
 #include <QApplication>
 #include <QClipboard>

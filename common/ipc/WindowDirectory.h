@@ -13,13 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace velmora::ui {
-
-// Asks the terminal's main window to release (wParam 1003) or take back
-// (wParam 1004) its serial port.
-inline constexpr unsigned WM_PORT_REQUEST = 0x8065;
-inline constexpr int PortRequestRelease = 1003;
-inline constexpr int PortRequestTakeBack = 1004;
+namespace velmora::ipc {
 
 // One entry of the directory.
 struct WindowEntry {
@@ -78,4 +72,4 @@ private:
     bool registered_ = false;
 };
 
-} // namespace velmora::ui
+} // namespace velmora::ipc

@@ -1,6 +1,6 @@
-#include "CCommandLine.h"
-#include "CLorvexDoc.h"
-#include "Title.h"
+#include "terminal/core/CCommandLine.h"
+#include "terminal/core/CLorvexDoc.h"
+#include "terminal/core/Title.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // LED pictures, About and splash boxes, help window.
-#include "CLED_Ctrl.h"
-#include "UiTestSupport.h"
+#include "terminal/ui/CLED_Ctrl.h"
+#include "tests/terminal_ui/UiTestSupport.h"
 
-#include "ui/AboutDialogs.h"
-#include "ui/HelpWindow.h"
-#include "ui/ProductInfo.h"
+#include "common/ui/AboutDialogs.h"
+#include "common/ui/HelpWindow.h"
+#include "common/ui/ProductInfo.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -189,4 +189,4 @@ TEST(HelpWindow, ShowsThePageOfEachContext)
     window->close();
 }
 
-#include "boxes_test.moc"
+#include "test_boxes.moc"

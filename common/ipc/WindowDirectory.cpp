@@ -1,4 +1,4 @@
-#include "WindowDirectory.h"
+#include "common/ipc/WindowDirectory.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-namespace velmora::ui {
+namespace velmora::ipc {
 
 // The bus face of a registered window: two properties, two methods.
 class WindowDirectoryAdaptor : public QDBusAbstractAdaptor {
@@ -217,6 +217,6 @@ bool WindowDirectory::Activate(const QString& service)
     return QDBusConnection::sessionBus().send(call);
 }
 
-} // namespace velmora::ui
+} // namespace velmora::ipc
 
 #include "WindowDirectory.moc"

@@ -1,4 +1,4 @@
-#include "CAsciiText.h"
+#include "terminal/core/CAsciiText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,2 +1,0 @@
-add_executable(bench_serial ${CMAKE_CURRENT_LIST_DIR}/bench_serial.cpp)
-target_link_libraries(bench_serial PRIVATE velmora_serial velmora_test_support)
