@@ -1,4 +1,4 @@
-#include "wedge_setup/ui/CTabPage.h"
+#include "wedge_setup/ui/pages/CTabPage.h"
 
 #include <QLabel>
 #include <QShowEvent>
