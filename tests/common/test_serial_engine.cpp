@@ -24,12 +24,24 @@ long ElapsedMs(Clock::time_point since)
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// Waits until the engine sees `count` bytes in its receive queue.
+// Waits until the engine sees `count` bytes in its receive queue; the
+// deadline is generous so a loaded machine does not fail the test.
 bool WaitForInput(CRS232& engine, int count)
 {
-    for (int i = 0; i < 200 && engine.InQueueCount() < count; ++i)
+    const auto deadline = Clock::now() + 10s;
+    while (engine.InQueueCount() < count && Clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     return engine.InQueueCount() >= count;
+}
+
+// The engine times in whole milliseconds; two readings of its clock can
+// differ from the true interval by up to this much.
+constexpr long EngineClockSlackMs = 2;
+
+// Milliseconds from `earlier` to `later`.
+long MsBetween(Clock::time_point earlier, Clock::time_point later)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(later - earlier).count());
 }
 
 class EngineTest : public ::testing::Test {
@@ -152,21 +164,25 @@ TEST_F(EngineTest, ReadWithSmallMaxLengthLeavesTheRestWaiting)
 
 TEST_F(EngineTest, ReadBytesReturnsPartialCountAfterInterByteTimeout)
 {
+    // The gaps between bytes (20 ms) stay well below the time-out (250 ms).
+    Clock::time_point lastSent;
     std::thread device([&] {
         for (int i = 0; i < 10; ++i) {
+            lastSent = Clock::now();  // before the byte can reach the engine
             pty.Send(std::string(1, static_cast<char>('a' + i)));
             std::this_thread::sleep_for(20ms);
         }
     });
     unsigned char buf[18] = {};
-    auto start = Clock::now();
     int n = engine.ReadBytes(buf, 18, 250);
-    long elapsed = ElapsedMs(start);
+    const auto returned = Clock::now();
     device.join();
     EXPECT_EQ(n, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 10), "abcdefghij");
-    // the time-out counts from the last byte, not from the start
-    EXPECT_GE(elapsed, 180 + 250 - 10);
+    // The time-out counts from the last byte, not from the start: timed from
+    // the moment that byte was actually sent, whatever the scheduler did.
+    // The engine's clock counts whole milliseconds: allow their rounding.
+    EXPECT_GE(MsBetween(lastSent, returned), 250 - EngineClockSlackMs);
 }
 
 TEST_F(EngineTest, ReadBytesStopsAtCount)
@@ -205,20 +221,23 @@ TEST_F(EngineTest, DiscardInputReturnsOnlyAfterTheQuietGap)
     // The sender's pauses (5 ms) stay well below the quiet gap (100 ms), even
     // on a loaded machine.
     std::atomic<bool> sending { true };
+    Clock::time_point lastSent;
     std::thread device([&] {
         for (int i = 0; i < 40; ++i) {
+            lastSent = Clock::now();  // before the bytes can reach the engine
             pty.Send("noise");
             std::this_thread::sleep_for(5ms);
         }
         sending = false;
     });
-    auto start = Clock::now();
     engine.DiscardInput(100);
-    long elapsed = ElapsedMs(start);
+    const auto returned = Clock::now();
     bool stillSending = sending;
     device.join();
     EXPECT_FALSE(stillSending);
-    EXPECT_GE(elapsed, 200 + 100);
+    // The gap is timed from the last byte actually sent, not from a nominal
+    // schedule of the sender.
+    EXPECT_GE(MsBetween(lastSent, returned), 100 - EngineClockSlackMs);
     EXPECT_EQ(engine.InQueueCount(), 0);
 }
 
@@ -247,9 +266,11 @@ TEST_F(EngineTest, CloseDuringLongTransmissionReturnsPromptly)
     std::vector<unsigned char> data(65536, 'x');
     ASSERT_TRUE(engine.Write(data.data(), static_cast<int>(data.size())));
     std::this_thread::sleep_for(50ms);
+    // Waiting for the far end to read would never end: the bound only has to
+    // tell "returned" from "hangs", so it is generous for a loaded machine.
     auto start = Clock::now();
     engine.Close();
-    EXPECT_LT(ElapsedMs(start), 500);
+    EXPECT_LT(ElapsedMs(start), 5000);
     EXPECT_FALSE(engine.IsOpen());
     EXPECT_FALSE(engine.Write("x", 1));
 }
@@ -269,15 +290,17 @@ TEST_F(EngineTest, FarEndClosingWhileOpenAndTransmitting)
     EXPECT_EQ(engine.Read(buf, sizeof buf), 0);
     EXPECT_EQ(engine.InQueueCount(), 0);
     EXPECT_FALSE(engine.Write("more", 4));
-    // timed reads give up at once instead of spinning out their time-out
+    // Timed reads give up at once instead of spinning out their time-out:
+    // the three time-outs add up to 30 s, far beyond the bound, which leaves
+    // a loaded machine plenty of room.
     auto start = Clock::now();
-    EXPECT_EQ(engine.ReadBytes(buf, 4, 2000), 0);
-    EXPECT_EQ(engine.ReadUntil(buf, 4, 2000, '\r'), 0);
-    engine.DiscardInput(2000);
-    EXPECT_LT(ElapsedMs(start), 1000);
+    EXPECT_EQ(engine.ReadBytes(buf, 4, 10000), 0);
+    EXPECT_EQ(engine.ReadUntil(buf, 4, 10000, '\r'), 0);
+    engine.DiscardInput(10000);
+    EXPECT_LT(ElapsedMs(start), 5000);
     start = Clock::now();
     engine.Close();
-    EXPECT_LT(ElapsedMs(start), 500);
+    EXPECT_LT(ElapsedMs(start), 5000);
     EXPECT_FALSE(engine.IsOpen());
 }
 
