@@ -1,5 +1,6 @@
 #include "wedge_setup/ui/pages/CTabPage.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QShowEvent>
 
@@ -63,9 +64,18 @@ void CTabPage::PageShown()
     host_.SetHelpContext(HelpContext());
 }
 
+void CTabPage::TakeFocus()
+{
+    // A focused entry field stores what was typed before the pages reload,
+    // whether or not the tab container moved the focus away first.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    setFocus(Qt::OtherFocusReason);
+}
+
 void CTabPage::PageHidden()
 {
-    setFocus(Qt::OtherFocusReason);
+    TakeFocus();
     host_.ReloadAllPages();
 }
 
@@ -79,7 +89,9 @@ void CTabPage::showEvent(QShowEvent* event)
 void CTabPage::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    // Only a tab change counts: a window that is closing, minimised or torn
+    // down hides its pages too, and then nothing is to be stored or reloaded.
+    if (!event->spontaneous() && window() != this && window()->isVisible())
         PageHidden();
 }
 

@@ -72,6 +72,8 @@ protected:
     QLabel* MakeStatusLine();
     // The page becomes visible: sets the frame's HelpContext.
     virtual void PageShown();
+    // The page takes the focus itself, so a focused entry field commits.
+    void TakeFocus();
     // The page is hidden: takes the focus itself (a focused field commits)
     // and has every page reloaded. Pages with more to do override and call it.
     virtual void PageHidden();

@@ -41,6 +41,7 @@ protected:
 private:
     ParsingBlock& Block();
     void BuildControls();
+    void ConnectControls();
 
     const int group_;
     QGroupBox* groupBox_ = nullptr;

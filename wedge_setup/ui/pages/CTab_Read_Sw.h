@@ -19,6 +19,8 @@ struct ParameterBlock;
 class CTab_Read_Sw : public CTabPage {
     Q_OBJECT
 public:
+    // The host's document must exist: the page starts in normal mode and
+    // clears ContinuousDevice in the current block.
     explicit CTab_Read_Sw(PageHost& host, QWidget* parent = nullptr);
 
     void LoadPage() override { LoadReadSwitchPage(); }
