@@ -111,9 +111,14 @@ bool CRS232::Open()
     ringRead_ = ringWrite_ = ringCount_ = 0;
     lost_ = false;
     dropped_ = 0;
+    // The platform leaves errno telling why a device could not be opened.
+    errno = 0;
     device_ = platform_->Open(PortNumber);
-    if (!device_)
+    if (!device_) {
+        openError_ = OpenErrorFromErrno(errno);
         return false;
+    }
+    openError_ = OpenError::None;
     open_ = true;
     txRing_ = std::make_unique<unsigned char[]>(RingSize);
     ApplyLineSettings();

@@ -3,6 +3,7 @@
 // thread drains the transmit ring to the driver.
 #pragma once
 
+#include "common/serial/OpenFailure.h"
 #include "common/serial/SerialPlatform.h"
 
 #include <atomic>
@@ -54,6 +55,9 @@ public:
     void SetDTR(bool on);
     uint32_t GetModemStatus();
 
+    // Why the last Open failed (None after a successful one).
+    OpenError LastOpenError() const { return openError_; }
+
     // "COM%d" of the last Open.
     const std::string& PortName() const { return portName_; }
     // The block the last ApplyLineSettings built.
@@ -93,6 +97,7 @@ private:
     std::unique_ptr<unsigned char[]> txRing_;
     std::atomic<bool> lost_{false};
     std::atomic<uint64_t> dropped_{0};
+    OpenError openError_ = OpenError::None;
 };
 
 } // namespace velmora::serial

@@ -73,7 +73,8 @@ public:
 class SerialPlatform {
 public:
     virtual ~SerialPlatform() = default;
-    // nullptr when the port does not exist or another program holds it.
+    // nullptr when the port does not exist or another program holds it,
+    // with errno telling why (ENOENT, EBUSY, EACCES...).
     virtual std::unique_ptr<SerialDevice> Open(int portNumber) = 0;
 };
 

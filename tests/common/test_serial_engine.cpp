@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <thread>
@@ -75,6 +77,45 @@ TEST(EngineClosed, MissingPortFailsAndLeavesEngineClosed)
     EXPECT_FALSE(engine.IsOpen());
 }
 
+TEST(EngineClosed, AFailedOpenTellsItsCause)
+{
+    TestPortMap map;
+    PtyPair pty;
+    map.Link(3, pty.SlavePath());
+    CRS232 engine;
+    struct stat device {};
+    ASSERT_EQ(stat(pty.SlavePath().c_str(), &device), 0);
+
+    EXPECT_FALSE(engine.OpenPort(4, 9600, 'N', 8, 1));
+    EXPECT_EQ(engine.LastOpenError(), OpenError::NotInstalled);
+    {
+        CRS232 holder;
+        ASSERT_TRUE(holder.OpenPort(3, 9600, 'N', 8, 1));
+        EXPECT_FALSE(engine.OpenPort(3, 9600, 'N', 8, 1));
+        EXPECT_EQ(engine.LastOpenError(), OpenError::InUse);
+    }
+    std::string hint;
+    {
+        // The device is there, but this user may not open it.
+        NoAccessScope noAccess(pty.SlavePath(), {map.MapFolder()});
+        EXPECT_FALSE(engine.OpenPort(3, 9600, 'N', 8, 1));
+        EXPECT_EQ(engine.LastOpenError(), OpenError::AccessDenied);
+        hint = OpenFailureHint(engine.LastOpenError(), 3);
+    }
+    // The hint names the device, the group that may use it and how to join.
+    const group* owner = getgrgid(device.st_gid);
+    const std::string groupName = owner && device.st_gid != 0 ? owner->gr_name : "dialout";
+    EXPECT_NE(hint.find(pty.SlavePath()), std::string::npos) << hint;
+    EXPECT_NE(hint.find("\"" + groupName + "\""), std::string::npos) << hint;
+    EXPECT_NE(hint.find("usermod -a -G " + groupName), std::string::npos) << hint;
+    EXPECT_EQ(hint.find('\n'), std::string::npos) << "one line";
+    for (OpenError other : {OpenError::None, OpenError::NotInstalled, OpenError::InUse, OpenError::Other})
+        EXPECT_EQ(OpenFailureHint(other, 3), "");
+
+    ASSERT_TRUE(engine.OpenPort(3, 9600, 'N', 8, 1));
+    EXPECT_EQ(engine.LastOpenError(), OpenError::None);
+}
+
 TEST(EngineClosed, LinkToSomethingThatIsNotATtyFails)
 {
     TestPortMap map;
@@ -85,6 +126,7 @@ TEST(EngineClosed, LinkToSomethingThatIsNotATtyFails)
     CRS232 engine;
     EXPECT_FALSE(engine.OpenPort(2, 9600, 'N', 8, 1));
     EXPECT_FALSE(engine.IsOpen());
+    EXPECT_EQ(engine.LastOpenError(), OpenError::NotInstalled);
 }
 
 TEST_F(EngineTest, PortHeldByAnotherEngineOrProgramCannotBeOpened)

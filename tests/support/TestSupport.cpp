@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -144,6 +145,32 @@ void TestPortMap::Unlink(int portNumber) const
 {
     std::error_code ec;
     fs::remove(fs::path(map_.Path()) / ("com" + std::to_string(portNumber)), ec);
+}
+
+NoAccessScope::NoAccessScope(const std::string& device, const std::vector<std::string>& readable) : device_(device)
+{
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0)
+        throw std::runtime_error("stat " + device + ": " + strerror(errno));
+    deviceMode_ = st.st_mode & 07777;
+    for (const std::string& folder : readable)
+        chmod(folder.c_str(), 0755);
+    chmod(device.c_str(), 0);
+    if (geteuid() == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setegid(nobody) != 0 || seteuid(nobody) != 0)
+            throw std::runtime_error(std::string("cannot act as nobody: ") + strerror(errno));
+        switchedUser_ = true;
+    }
+}
+
+NoAccessScope::~NoAccessScope()
+{
+    if (switchedUser_) {
+        if (seteuid(0) != 0 || setegid(0) != 0)
+            std::abort();  // the rest of the run would test the wrong user
+    }
+    chmod(device_.c_str(), static_cast<mode_t>(deviceMode_));
 }
 
 std::string ToString(const std::vector<unsigned char>& bytes)

@@ -82,6 +82,24 @@ private:
     ScopedEnv sysEnv_;
 };
 
+// While it lives, the current user may not open `device` (a pseudo-terminal
+// slave the test owns): the device loses its permissions and, since root
+// passes permission checks, a root process acts as "nobody" meanwhile.
+// `readable` folders (the port map) are opened to everyone so the port can
+// still be looked up.
+class NoAccessScope {
+public:
+    NoAccessScope(const std::string& device, const std::vector<std::string>& readable);
+    ~NoAccessScope();
+    NoAccessScope(const NoAccessScope&) = delete;
+    NoAccessScope& operator=(const NoAccessScope&) = delete;
+
+private:
+    std::string device_;
+    unsigned deviceMode_ = 0;
+    bool switchedUser_ = false;
+};
+
 std::string ToString(const std::vector<unsigned char>& bytes);
 
 } // namespace velmora::testing

@@ -156,13 +156,18 @@ std::unique_ptr<SerialDevice> OpenDevice(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return nullptr;  // errno from open: ENOENT, EACCES, EBUSY...
     int exclusive = 0;
     // Not a tty, held under a lock by another program, or made exclusive by
     // one (root passes TIOCEXCL, so ask for it explicitly).
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0
-        || (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive)) {
+    int error = 0;
+    if (!isatty(fd))
+        error = ENOTTY;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive))
+        error = EBUSY;
+    if (error) {
         close(fd);
+        errno = error;
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
@@ -172,8 +177,10 @@ std::unique_ptr<SerialDevice> OpenDevice(const std::string& path)
 std::unique_ptr<SerialDevice> PosixSerialPlatform::Open(int portNumber)
 {
     std::string path = PortMap().DevicePath(portNumber);
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return nullptr;
+    }
     return OpenDevice(path);
 }
 
