@@ -1,0 +1,283 @@
+#include "wedge_setup/ui/CMainFrame.h"
+
+#include "wedge_setup/ui/CKeyloom_AT_SetupApp.h"
+#include "wedge_setup/ui/CKeyloom_AT_SetupView.h"
+#include "wedge_setup/ui/ControlIds.h"
+
+#include "common/ipc/WindowDirectory.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace velmora::keyloom {
+
+CMainFrame::CMainFrame(CKeyloom_AT_SetupApp& app) : QMainWindow(nullptr), app_(app)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    // Caption, system menu and minimise box; no sizing border, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    Publish();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::Publish()
+{
+    // A running terminal is found the same way; this window's title never
+    // matches a terminal's, so nothing is posted to it.
+    ipc::WindowDirectory::Callbacks callbacks;
+    callbacks.title = [this] {
+        std::lock_guard lock(titleLock_);
+        return publishedTitle_;
+    };
+    callbacks.visible = [this] { return shown_.load(); };
+    callbacks.activate = [this] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    };
+    directory_ = std::make_unique<ipc::WindowDirectory>(callbacks, this);
+}
+
+bool CMainFrame::IsPublished() const
+{
+    return directory_ && directory_->IsRegistered();
+}
+
+QString CMainFrame::ServiceName() const
+{
+    return directory_ ? directory_->ServiceName() : QString();
+}
+
+void CMainFrame::SetTitle(const QString& title)
+{
+    {
+        std::lock_guard lock(titleLock_);
+        publishedTitle_ = title;
+    }
+    setWindowTitle(title);
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(IdName(id));
+    // Prompts read "status text\ntool tip".
+    const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
+    action->setStatusTip(split >= 0 ? prompt.left(split) : prompt);
+    if (split >= 0)
+        action->setToolTip(prompt.mid(split + 1));
+    addAction(action);
+    return action;
+}
+
+QAction* CMainFrame::Action(int commandId) const
+{
+    return findChild<QAction*>(IdName(commandId));
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New"), QStringLiteral("Create a new Keyloom AT setup\nNew")));
+    file->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open..."), QStringLiteral("Open an existing Keyloom AT setup\nOpen")));
+    file->addAction(AddCommand(ID_FILE_SAVE, QStringLiteral("&Save"), QStringLiteral("Save the current Keyloom AT setup\nSave")));
+    file->addAction(AddCommand(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."),
+                               QStringLiteral("Save the current Keyloom AT setup in a new file\nSave As")));
+    file->addSeparator();
+    for (int i = 0; i < CKeyloom_AT_SetupApp::RecentFileCount; ++i) {
+        QAction* recent = AddCommand(ID_FILE_MRU_FIRST + i, QString(),
+                                     i == 0 ? QStringLiteral("Open this document") : QStringLiteral("Open this Keyloom AT setup"));
+        recent->setVisible(false);
+        file->addAction(recent);
+        recentActions_ << recent;
+        // Recent files open without the modified check and with no device.
+        connect(recent, &QAction::triggered, this, [this, recent] { app_.OpenDocumentFile(recent->data().toString()); });
+    }
+    recentSeparator_ = file->addSeparator();
+    recentSeparator_->setVisible(false);
+    QAction* exit = AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("Quit the Keyloom AT setup program"));
+    file->addAction(exit);
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+
+    QMenu* utilities = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    utilities->addAction(AddCommand(ID_LAUNCH_TERMINAL, QStringLiteral("Lorvex Communications Test Program"),
+                                    QStringLiteral("Load serial communications test program\nLoad Lorvex")));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(AddCommand(ID_HELP_HELP, QStringLiteral("Help"), QStringLiteral("Display Keyloom AT Help file")));
+    help->addAction(AddCommand(ID_HELP_SPECIAL_CHARS, QStringLiteral("Entering special characters"),
+                               QStringLiteral("How to enter special characters such as carrage return, etc.")));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_HELP_USERS_GUIDE, QStringLiteral("Keyloom AT User's Guide (PDF document)"),
+                               QStringLiteral("Keyloom AT User's Guide (requires a PDF reader)")));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_HELP_MAKER_WEB, QStringLiteral("Velmora on the Web"), QStringLiteral("Go to the Velmora home page on the web")));
+    help->addAction(AddCommand(ID_HELP_PURCHASE, QStringLiteral("Purchase Keyloom AT"),
+                               QStringLiteral("Go to the main Keyloom page on the Velmora web site")));
+    help->addAction(AddCommand(ID_HELP_SOFTWARE_UPDATES, QStringLiteral("Software Updates"),
+                               QStringLiteral("Check the Velmora web for Keyloom software & firmware updates")));
+    help->addAction(AddCommand(ID_HELP_FIRMWARE_UPDATES, QStringLiteral("Firmware Updates"), QString()));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_HELP_WHITE_PAPER, QStringLiteral("White Paper: Keyboard Wedge Output to Excel"), QString()));
+    help->addSeparator();
+    help->addAction(AddCommand(ID_APP_ABOUT, QStringLiteral("About Keyloom AT Setup..."),
+                               QStringLiteral("Display program information, version number and copyright\nAbout")));
+
+    // Commands without a menu entry: F1 (the application-wide help routing
+    // catches the key), the default help and the toolbar's Send Setup.
+    AddCommand(ID_HELP, QStringLiteral("Help"), QStringLiteral("Display Keyloom AT Help file"));
+    AddCommand(ID_DEFAULT_HELP, QStringLiteral("Help"), QString());
+    AddCommand(ID_SEND_SETUP, QStringLiteral("Send Setup"), QStringLiteral("Send setup to Keyloom\nSend setup to Keyloom"));
+
+    connect(Action(ID_FILE_NEW), &QAction::triggered, this, [this] { app_.OnFileNew(); });
+    connect(Action(ID_FILE_OPEN), &QAction::triggered, this, [this] { app_.OnFileOpen(); });
+    connect(Action(ID_FILE_SAVE), &QAction::triggered, this, [this] { app_.OnFileSave(); });
+    connect(Action(ID_FILE_SAVE_AS), &QAction::triggered, this, [this] { app_.OnFileSaveAs(); });
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(Action(ID_LAUNCH_TERMINAL), &QAction::triggered, this, [this] { app_.OnLaunchTerminal(); });
+    connect(Action(ID_SEND_SETUP), &QAction::triggered, this, [this] { app_.OnSendSetup(); });
+    connect(Action(ID_HELP_HELP), &QAction::triggered, this, [this] { app_.ShowHelp(DefaultHelpContext); });
+    connect(Action(ID_DEFAULT_HELP), &QAction::triggered, this, [this] { app_.ShowHelp(DefaultHelpContext); });
+    connect(Action(ID_HELP_SPECIAL_CHARS), &QAction::triggered, this, [this] { app_.ShowHelp(HELP_SPECIAL_CHARACTERS); });
+    connect(Action(ID_HELP), &QAction::triggered, this, &CMainFrame::OnHelp);
+    connect(Action(ID_HELP_USERS_GUIDE), &QAction::triggered, this, [this] { app_.OnHelpUsersGuide(); });
+    connect(Action(ID_HELP_MAKER_WEB), &QAction::triggered, this, [this] { app_.OnWebPage(QString()); });
+    connect(Action(ID_HELP_PURCHASE), &QAction::triggered, this,
+            [this] { app_.OnWebPage(QStringLiteral("/shop/hardware-wedge/keyloom-at")); });
+    connect(Action(ID_HELP_SOFTWARE_UPDATES), &QAction::triggered, this,
+            [this] { app_.OnWebPage(QStringLiteral("/keyloom-keyboard-wedges/setup-programs-utilities")); });
+    connect(Action(ID_HELP_FIRMWARE_UPDATES), &QAction::triggered, this,
+            [this] { app_.OnWebPage(QStringLiteral("/keyloom-keyboard-wedges/firmware-updates")); });
+    connect(Action(ID_HELP_WHITE_PAPER), &QAction::triggered, this,
+            [this] { app_.OnWebPage(QStringLiteral("/excel-guide-to-keyboard-wedge-input-and-data-manipulation")); });
+    connect(Action(ID_APP_ABOUT), &QAction::triggered, this, [this] { app_.OnAppAbout(); });
+}
+
+void CMainFrame::BuildToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Standard"));
+    bar->setObjectName(QStringLiteral("Standard"));
+    // Docked at the top for good: no gripper.
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
+        {ID_FILE_NEW, QStyle::SP_FileIcon},     {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
+        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {0, QStyle::SP_CustomBase},
+        {ID_LAUNCH_TERMINAL, QStyle::SP_ComputerIcon}, {0, QStyle::SP_CustomBase},
+        {ID_SEND_SETUP, QStyle::SP_ArrowForward}};
+    for (const auto& [id, icon] : buttons) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = Action(id);
+        action->setIcon(style()->standardIcon(icon));
+        bar->addAction(action);
+    }
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->showMessage(QString::fromLatin1(IdleText));
+    for (const char* key : {"CAP", "NUM", "SCRL"}) {
+        auto* indicator = new QLabel(QString::fromLatin1(key), statusBar());
+        indicator->setObjectName(QString::fromLatin1(key));
+        indicator->setFrameShape(QFrame::Panel);
+        indicator->setFrameShadow(QFrame::Sunken);
+        // Lock-key states are not reported to applications on every
+        // desktop: the indicators stay greyed, as with the keys off.
+        indicator->setEnabled(false);
+        statusBar()->addPermanentWidget(indicator);
+    }
+    // The idle text comes back when a prompt is cleared.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->showMessage(QString::fromLatin1(IdleText));
+    });
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    const bool connected = app_.View && app_.View->Connected();
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_SEND_SETUP})
+        Action(id)->setEnabled(connected);
+}
+
+void CMainFrame::UpdateRecentFiles(const QStringList& files)
+{
+    for (int i = 0; i < recentActions_.size(); ++i) {
+        QAction* action = recentActions_[i];
+        if (i < files.size()) {
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+            action->setData(files[i]);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+    recentSeparator_->setVisible(!files.isEmpty());
+}
+
+void CMainFrame::OnHelp()
+{
+    app_.ShowHelp(app_.CurrentHelpContext());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (app_.SaveModified())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+        activateWindow();
+        app_.OpenDroppedFile(urls.first().toLocalFile());
+    }
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    shown_ = true;
+}
+
+void CMainFrame::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // Minimising hides the window too, but it stays a visible window.
+    if (!isMinimized())
+        shown_ = false;
+}
+
+} // namespace velmora::keyloom

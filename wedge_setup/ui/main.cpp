@@ -1,0 +1,13 @@
+// Keyloom_AT_Setup: the setup utility of the Keyloom AT keyboard wedge.
+#include "wedge_setup/ui/CKeyloom_AT_SetupApp.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    velmora::keyloom::CKeyloom_AT_SetupApp app;
+    if (!app.InitInstance(QCoreApplication::arguments().mid(1)))
+        return 1;
+    return QApplication::exec();
+}
