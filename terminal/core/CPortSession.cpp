@@ -1,0 +1,201 @@
+#include "terminal/core/CPortSession.h"
+
+#include "common/serial/CRS232.h"
+
+#include <algorithm>
+
+namespace velmora::lorvex {
+
+CPortSession::CPortSession(QObject* parent) : CPortSession(serial::DefaultPlatform(), parent) {}
+
+CPortSession::CPortSession(std::shared_ptr<serial::SerialPlatform> platform, QObject* parent)
+    : QObject(parent), engine_(std::make_unique<serial::CRS232>(std::move(platform)))
+{
+    timer_.setInterval(PollIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &CPortSession::Poll);
+}
+
+CPortSession::~CPortSession()
+{
+    timer_.stop();
+    engine_->Close();
+}
+
+void CPortSession::SetSettings(const LineSettings& settings)
+{
+    settings_ = settings;
+}
+
+void CPortSession::SetOpenLevels(std::optional<bool> rtsHigh, std::optional<bool> dtrHigh)
+{
+    rtsAtOpen_ = rtsHigh;
+    dtrAtOpen_ = dtrHigh;
+}
+
+void CPortSession::CopySettingsToEngine()
+{
+    engine_->PortNumber = settings_.port;
+    engine_->BaudRate = settings_.baud;
+    engine_->Parity = settings_.parity;
+    engine_->DataBits = settings_.dataBits;
+    engine_->StopBits = settings_.stopBits;
+}
+
+bool CPortSession::IsOpen() const
+{
+    return engine_->IsOpen();
+}
+
+bool CPortSession::Open(const LineSettings& settings)
+{
+    if (IsOpen() && settings.port == settings_.port) {
+        ApplyLineSettings(settings);
+        return true;
+    }
+    Close(CloseReason::PortChanged);
+    settings_ = settings;
+    return Open();
+}
+
+bool CPortSession::Open()
+{
+    if (IsOpen())
+        return true;
+    CopySettingsToEngine();
+    if (!engine_->Open()) {
+        openError_ = engine_->LastOpenError();
+        return false;
+    }
+    openError_ = serial::OpenError::None;
+    // Opening raises both lines; then each goes where the command line asked,
+    // DTR first.
+    rts_ = dtr_ = LineState::Closed;
+    PollModemLines();
+    SetLine(dtr_, dtrAtOpen_.value_or(true) ? LineState::High : LineState::Low, &serial::CRS232::SetDTR);
+    SetLine(rts_, rtsAtOpen_.value_or(true) ? LineState::High : LineState::Low, &serial::CRS232::SetRTS);
+    emit Opened();
+    emit LinesChanged();
+    return true;
+}
+
+void CPortSession::ReleasePort()
+{
+    engine_->Close();
+    cts_ = dsr_ = rts_ = dtr_ = LineState::Closed;
+}
+
+void CPortSession::Close(CloseReason reason)
+{
+    if (!IsOpen())
+        return;
+    ReleasePort();
+    emit Closed(reason);
+    emit LinesChanged();
+}
+
+bool CPortSession::ApplyLineSettings(const LineSettings& settings)
+{
+    const int port = settings_.port;
+    settings_ = settings;
+    settings_.port = port;
+    CopySettingsToEngine();
+    return !IsOpen() || engine_->ApplyLineSettings();
+}
+
+QString CPortSession::OpenFailureText() const
+{
+    QString text = QStringLiteral("Unable to open serial port COM%1.\n").arg(settings_.port) +
+                   QStringLiteral("This port is not installed or is already in use.     ");
+    const std::string hint = serial::OpenFailureHint(openError_, settings_.port);
+    if (!hint.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(hint);
+    return text;
+}
+
+bool CPortSession::Write(QByteArrayView bytes)
+{
+    if (!IsOpen() || bytes.isEmpty())
+        return false;
+    return engine_->Write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int CPortSession::WaitingBytes() const
+{
+    return engine_->InQueueCount();
+}
+
+void CPortSession::SetLine(LineState& state, LineState value, void (serial::CRS232::*setLine)(bool))
+{
+    state = value;
+    ((*engine_).*setLine)(value == LineState::High);
+}
+
+void CPortSession::ToggleLine(LineState& state, void (serial::CRS232::*setLine)(bool))
+{
+    if (!IsOpen())
+        return;
+    SetLine(state, state == LineState::High ? LineState::Low : LineState::High, setLine);
+    emit LinesChanged();
+}
+
+void CPortSession::ToggleRts()
+{
+    ToggleLine(rts_, &serial::CRS232::SetRTS);
+}
+
+void CPortSession::ToggleDtr()
+{
+    ToggleLine(dtr_, &serial::CRS232::SetDTR);
+}
+
+void CPortSession::PollModemLines()
+{
+    LineState cts = LineState::Closed;
+    LineState dsr = LineState::Closed;
+    if (IsOpen()) {
+        const uint32_t status = engine_->GetModemStatus();
+        cts = (status & serial::MS_CTS_ON) ? LineState::High : LineState::Low;
+        dsr = (status & serial::MS_DSR_ON) ? LineState::High : LineState::Low;
+    }
+    if (cts == cts_ && dsr == dsr_)
+        return;
+    cts_ = cts;
+    dsr_ = dsr;
+    emit LinesChanged();
+}
+
+void CPortSession::StartPolling()
+{
+    timer_.start();
+}
+
+void CPortSession::StopPolling()
+{
+    timer_.stop();
+}
+
+void CPortSession::Poll()
+{
+    // A window that runs a message loop while handling a signal would
+    // otherwise poll again from inside.
+    if (polling_ || !IsOpen())
+        return;
+    polling_ = true;
+    PollModemLines();
+    if (IsOpen() && !engine_->DeviceLost()) {
+        // With nothing waiting the read still runs: it returns nothing but
+        // finds out whether the device went away.
+        const int waiting = engine_->InQueueCount();
+        const int wanted = waiting > 0 ? std::min(waiting, MaxReadPerPoll) : MaxReadPerPoll;
+        const int count = engine_->Read(buffer_.data(), static_cast<unsigned>(wanted));
+        if (count > 0)
+            emit Received(QByteArray(buffer_.data(), count));
+    }
+    // A device that went away is released and stays closed: reconnecting is
+    // the user's (or a later owner's) decision, not a retry loop here.
+    if (IsOpen() && engine_->DeviceLost())
+        Close(CloseReason::DeviceLost);
+    polling_ = false;
+}
+
+} // namespace velmora::lorvex
