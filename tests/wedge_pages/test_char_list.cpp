@@ -1,6 +1,7 @@
 #include "wedge_setup/core/DeviceBlocks.h"
 #include "wedge_setup/ui/pages/CharList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
@@ -131,6 +132,21 @@ TEST(CharList, ComboHoldsEmptyEntriesWithCodesAndShowsTen)
         EXPECT_EQ(special.itemData(i, CharCodeRole).toInt(), CharListEntryCode(CharListKind::Special, i));
     }
     EXPECT_EQ(special.itemData(2, Qt::AccessibleTextRole).toString(), QStringLiteral("CR\t13\t\\x0d"));
+}
+
+TEST(CharList, DropsDownTenEntries)
+{
+    CCharList list(CharListKind::Plain);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.SelectCode('A');
+    list.showPopup();
+    QAbstractItemView* view = list.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const int row = view->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(view->viewport()->height() / row, 10);
+    list.hidePopup();
 }
 
 TEST(CharList, SelectCodeIsSilentUserChangesAreReported)

@@ -77,6 +77,11 @@ CTab_Remove::CTab_Remove(PageHost& host, QWidget* parent) : CTabPage(host, paren
         item->setData(CharCodeRole, code);
     }
     limitLabel_->setBuddy(list_);
+    // As wide as the three columns and the scroll bar, no wider.
+    QStyleOptionViewItem option;
+    option.initFrom(list_);
+    list_->setFixedWidth(list_->itemDelegate()->sizeHint(option, QModelIndex()).width() +
+                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list_->frameWidth() + 4);
     clear_ = MakeButton(group, IDC_RM_CLEAR, QStringLiteral("Clear"));
 
     auto* grid = new QGridLayout(group);
@@ -88,7 +93,7 @@ CTab_Remove::CTab_Remove(PageHost& host, QWidget* parent) : CTabPage(host, paren
     grid->addWidget(list_, 3, 1, 5, 1);
     grid->addWidget(clear_, 7, 2, Qt::AlignBottom);
     grid->setRowStretch(7, 1);
-    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(3, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);

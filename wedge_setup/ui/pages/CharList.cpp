@@ -159,6 +159,9 @@ CCharList::CCharList(CharListKind kind, QWidget* parent)
 {
     setItemDelegate(delegate_);
     setMaxVisibleItems(VisibleEntries);
+    // Styles that open the list over the box ignore the visible count; a
+    // list dropped below the box shows the 10 entries.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     const int count = CharListCount(kind);
     for (int i = 0; i < count; ++i) {
         const int code = CharListEntryCode(kind, i);
