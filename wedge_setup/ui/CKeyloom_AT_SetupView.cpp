@@ -9,7 +9,10 @@
 #include "wedge_setup/ui/ControlIds.h"
 #include "wedge_setup/ui/LinkUi.h"
 #include "wedge_setup/ui/SequenceRunner.h"
-#include "wedge_setup/ui/PlaceholderPage.h"
+#include "wedge_setup/ui/pages/CTab_Parsing.h"
+#include "wedge_setup/ui/pages/CTab_Read_Sw.h"
+#include "wedge_setup/ui/pages/CTab_Remove.h"
+#include "wedge_setup/ui/pages/CTab_Replace.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,12 +59,12 @@ void CKeyloom_AT_SetupView::CreatePages()
 {
     home_ = new CTab_Home(*this, tabCtrl_);
     pages_ = {home_,
-              new PlaceholderPage(*this, 116, tabCtrl_),
-              new PlaceholderPage(*this, 104, tabCtrl_),
-              new PlaceholderPage(*this, 105, tabCtrl_),
-              new PlaceholderPage(*this, 115, tabCtrl_),
-              new PlaceholderPage(*this, 115, tabCtrl_),
-              new PlaceholderPage(*this, 115, tabCtrl_)};
+              new CTab_Read_Sw(*this, tabCtrl_),
+              new CTab_Remove(*this, tabCtrl_),
+              new CTab_Replace(*this, tabCtrl_),
+              new CTab_Parsing_1(*this, tabCtrl_),
+              new CTab_Parsing_2(*this, tabCtrl_),
+              new CTab_Parsing_3(*this, tabCtrl_)};
     const QStringList names = TabNames();
     for (int i = 0; i < PageCount; ++i)
         tabCtrl_->addTab(pages_[static_cast<size_t>(i)], names[i].left(50));

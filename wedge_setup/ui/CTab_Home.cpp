@@ -4,11 +4,12 @@
 #include "wedge_setup/core/CSerial_Com.h"
 #include "wedge_setup/ui/CKeyloom_AT_SetupView.h"
 #include "wedge_setup/ui/ControlIds.h"
-#include "wedge_setup/ui/HomeCharList.h"
+#include "wedge_setup/ui/pages/CTab_Read_Sw.h"
+#include "wedge_setup/ui/pages/CharList.h"
+#include "wedge_setup/ui/pages/EntryField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -34,9 +34,7 @@ W* Named(W* widget, int id)
 QLineEdit* DigitsEdit(int id, int maxLength, QWidget* parent)
 {
     auto* edit = Named(new QLineEdit(parent), id);
-    edit->setMaxLength(maxLength);
-    // Digits only, as many as the field holds; empty is allowed (reads 0).
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    MakeNumberField(edit, maxLength);
     const int digitWidth = edit->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     edit->setFixedWidth(digitWidth * (maxLength + 1) + 16);
     return edit;
@@ -104,8 +102,7 @@ void CTab_Home::BuildControls()
     eopCharacter_ = Named(new QCheckBox(QStringLiteral("Character"), eop), IDC_EOP_CHARACTER);
     crLf_ = Named(new QRadioButton(QStringLiteral("CR, CR/LF or LF/CR"), eop), IDC_EOP_CRLF);
     other_ = Named(new QRadioButton(QStringLiteral("Other"), eop), IDC_EOP_OTHER);
-    otherChar_ = MakeHomeCharList(eop);
-    otherChar_->setObjectName(IdName(IDC_EOP_OTHER_CHAR));
+    otherChar_ = Named(new CCharList(CharListKind::Plain, eop), IDC_EOP_OTHER_CHAR);
     gapTime_ = Named(new QCheckBox(QStringLiteral("Gap time"), eop), IDC_EOP_GAP_TIME);
     gapTimeEdit_ = DigitsEdit(IDC_GAP_TIME, 4, eop);
     gapTimeRange_ = Named(new QLabel(QStringLiteral("msec  (10 to 5000)"), eop), IDC_GAP_TIME_RANGE);
@@ -191,10 +188,12 @@ void CTab_Home::ConnectHandlers()
         if (on)
             OnOtherChosen();
     });
-    connect(otherChar_, &QComboBox::currentIndexChanged, this, &CTab_Home::OnOtherCharChanged);
+    connect(otherChar_, &CCharList::CodeSelected, this, &CTab_Home::OnOtherCharChanged);
     // The numbers commit when their box loses the focus, however it goes.
-    gapTimeEdit_->installEventFilter(this);
-    minPacketSize_->installEventFilter(this);
+    WireNumberField(gapTimeEdit_, [this](const QString& text) { return rules::CommitGapTime(Params(), text); },
+                    [this] { EnableEopGroup(true); });
+    WireNumberField(minPacketSize_, [this](const QString& text) { return rules::CommitMinPacketSize(Params(), text); },
+                    [this] { view_.UpdateModifiedIndication(); });
     connect(minPacket_, &QCheckBox::toggled, this, &CTab_Home::OnMinPacketToggled);
     connect(pushSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         Params().SetPushSwitchEnabled(on ? 1 : 0);
@@ -221,20 +220,9 @@ void CTab_Home::ConnectHandlers()
     connect(enableAll_, &QPushButton::clicked, this, [this] { SetAllFunctions(true); });
     connect(disableAll_, &QPushButton::clicked, this, [this] {
         SetAllFunctions(false);
-        rules::ClearContinuousWhenOff(Params());
+        ClearContinuousWhenOff();
         view_.UpdateModifiedIndication();
     });
-}
-
-bool CTab_Home::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == gapTimeEdit_)
-            OnGapTimeLeft();
-        else if (watched == minPacketSize_)
-            OnMinSizeLeft();
-    }
-    return CTabPage::eventFilter(watched, event);
 }
 
 QString CTab_Home::HomeStatusText(int kind)
@@ -296,11 +284,7 @@ void CTab_Home::LoadHome()
         const QSignalBlocker b(other_);
         (p.EopCrLfGroup() == 1 ? crLf_ : other_)->setChecked(true);
     }
-    {
-        const QSignalBlocker blocker(otherChar_);
-        const int entry = PlainListEntry(p.EopOtherChar());
-        otherChar_->setCurrentIndex(entry);
-    }
+    otherChar_->SelectCode(p.EopOtherChar());
     gapTimeEdit_->setText(QString::number(p.GapTimeMs()));
     minPacketSize_->setText(QString::number(p.MinPacketSize()));
     ShowFunctionChecks();
@@ -396,21 +380,14 @@ void CTab_Home::OnCrLfChosen()
 
 void CTab_Home::OnOtherChosen()
 {
-    Params().SetEopOtherChar(static_cast<uint8_t>(PlainListCode(otherChar_->currentIndex())));
+    Params().SetEopOtherChar(static_cast<uint8_t>(otherChar_->SelectedCode()));
     Params().SetEopCrLfGroup(0);
     EnableEopGroup(true);
 }
 
-void CTab_Home::OnOtherCharChanged(int entry)
+void CTab_Home::OnOtherCharChanged(int code)
 {
-    Params().SetEopOtherChar(static_cast<uint8_t>(PlainListCode(entry)));
-    EnableEopGroup(true);
-}
-
-void CTab_Home::OnGapTimeLeft()
-{
-    const int value = rules::CommitGapTime(Params(), gapTimeEdit_->text());
-    gapTimeEdit_->setText(QString::number(value));
+    Params().SetEopOtherChar(static_cast<uint8_t>(code));
     EnableEopGroup(true);
 }
 
@@ -420,17 +397,19 @@ void CTab_Home::OnMinPacketToggled(bool on)
     EnableMinPacket(true);
 }
 
-void CTab_Home::OnMinSizeLeft()
+void CTab_Home::ClearContinuousWhenOff()
 {
-    const int value = rules::CommitMinPacketSize(Params(), minPacketSize_->text());
-    minPacketSize_->setText(QString::number(value));
-    view_.UpdateModifiedIndication();
+    // With both read switches off the device cannot send continuously; the
+    // read switch page also puts its action lists back.
+    if (auto* readSwitch = qobject_cast<CTab_Read_Sw*>(view_.Page(1)))
+        readSwitch->ClearContinuousWhenOff();
+    else
+        rules::ClearContinuousWhenOff(Params());
 }
 
 void CTab_Home::OnReadSwitchToggled()
 {
-    // With both read switches off the device cannot send continuously.
-    rules::ClearContinuousWhenOff(Params());
+    ClearContinuousWhenOff();
     view_.UpdateModifiedIndication();
 }
 

@@ -11,7 +11,6 @@
 
 class QAbstractButton;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +19,7 @@ class QRadioButton;
 
 namespace velmora::keyloom {
 
+class CCharList;
 class CKeyloom_AT_SetupView;
 
 class CTab_Home : public CTabPage {
@@ -51,9 +51,6 @@ public:
 
     QWidget* Control(int id) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildControls();
     void ConnectHandlers();
@@ -69,11 +66,11 @@ private:
     void OnEopEvent();
     void OnCrLfChosen();
     void OnOtherChosen();
-    void OnOtherCharChanged(int entry);
-    void OnGapTimeLeft();
+    void OnOtherCharChanged(int code);
     void OnMinPacketToggled(bool on);
-    void OnMinSizeLeft();
     void OnReadSwitchToggled();
+    // The read switch page's rule: continuous mode off without a switch.
+    void ClearContinuousWhenOff();
 
     // Sets a box without running its handler.
     static void SetCheck(QAbstractButton* box, bool checked);
@@ -100,7 +97,7 @@ private:
     QCheckBox* eopCharacter_ = nullptr;
     QRadioButton* crLf_ = nullptr;
     QRadioButton* other_ = nullptr;
-    QComboBox* otherChar_ = nullptr;
+    CCharList* otherChar_ = nullptr;
     QCheckBox* gapTime_ = nullptr;
     QLineEdit* gapTimeEdit_ = nullptr;
     QLabel* gapTimeRange_ = nullptr;
