@@ -81,6 +81,10 @@ void CTab_Home::BuildControls()
         device->addWidget(button);
     }
     device->addStretch();
+    // Wide enough for the title naming the port, so finding the device does
+    // not move the columns.
+    connectionGroup_->setMinimumWidth(
+        connectionGroup_->fontMetrics().horizontalAdvance(QStringLiteral("Connection status (COM200 @ 9600-N-8-1): ")) + 24);
     layout->addWidget(connectionGroup_, 0, 0, 3, 1);
     layout->addWidget(MakeStatusLine(), 3, 0, 1, 3);
 
@@ -89,11 +93,13 @@ void CTab_Home::BuildControls()
     auto* inputLayout = new QGridLayout(input);
     inputSettings_ = Named(new QLineEdit(input), IDC_INPUT_SETTINGS);
     inputSettings_->setReadOnly(true);
+    inputSettings_->setMaximumWidth(inputSettings_->fontMetrics().horizontalAdvance(QStringLiteral("115.2K-N-8-1")) + 24);
     autoBaudText_ = Named(new QLabel(QStringLiteral("(Auto baud rater detection enabled)"), input), IDC_AUTO_BAUD_TEXT);
     setParameters_ = Named(new QPushButton(QStringLiteral("Set Parameters"), input), IDC_SET_PARAMETERS);
     inputLayout->addWidget(inputSettings_, 0, 0);
     inputLayout->addWidget(setParameters_, 0, 1);
-    inputLayout->addWidget(autoBaudText_, 1, 0, 1, 2);
+    inputLayout->addWidget(autoBaudText_, 1, 0, 1, 3);
+    inputLayout->setColumnStretch(2, 1);
     layout->addWidget(input, 0, 1);
 
     auto* eop = Named(new QGroupBox(QStringLiteral("Input end-of-packet: "), this), IDC_EOP_GROUP);
