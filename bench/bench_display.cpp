@@ -7,7 +7,6 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"
-#include "common/serial/CRS232.h"
 #include "terminal/ui/CVideoScreen.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,7 +44,7 @@ struct Harness {
         app = std::make_unique<CLorvexApp>();
         app->InitInstance({QStringLiteral("-H"), QStringLiteral("-C3")});
         view = app->View;
-        view->StopPolling();
+        view->Session().StopPolling();
     }
 };
 
@@ -98,7 +97,7 @@ void BM_Poll(benchmark::State& state)
     const bool lines = state.range(0) == 1;
     const int fill = static_cast<int>(state.range(1));  // 0 empty, 1 one MB, 2 full
     Harness& h = *g_harness;
-    CVideoScreen* screen = h.view->CommScreen;
+    CVideoScreen* screen = h.view->CommScreen();
     screen->Clear();
     if (fill == 1)
         Fill(screen, lines, 1000000);
@@ -114,11 +113,11 @@ void BM_Poll(benchmark::State& state)
             QApplication::processEvents();
         }
         h.pty.Send(chunk);
-        while (h.view->Engine->InQueueCount() < 4000)
+        while (h.view->Session().WaitingBytes() < 4000)
             QThread::usleep(200);
         // The poll and the repaint it causes, as on screen.
         const auto start = std::chrono::steady_clock::now();
-        h.view->Poll();
+        h.view->Session().Poll();
         QApplication::processEvents();
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();

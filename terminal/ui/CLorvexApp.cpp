@@ -2,14 +2,12 @@
 
 #include "terminal/core/CCommandLine.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/core/Title.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
-#include "common/serial/CRS232.h"
-#include "terminal/ui/CUserCmdScreen.h"
-#include "terminal/ui/CVideoScreen.h"
-#include "terminal/core/Title.h"
 
 #include "common/ui/AboutDialogs.h"
+#include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProductInfo.h"
@@ -39,6 +37,7 @@ CLorvexApp::CLorvexApp() = default;
 CLorvexApp::~CLorvexApp()
 {
     // The view goes with the frame; nothing may poll a dead document.
+    helpRouter_.reset();
     frame_.reset();
     document_.reset();
 }
@@ -66,6 +65,14 @@ bool CLorvexApp::InitInstance(const QStringList& arguments)
 
     frame_ = std::make_unique<CMainFrame>(this);
     MainFrame = frame_.get();
+    // F1 anywhere: the open dialog's context, else the frame's (which the
+    // dialogs set while they are open).
+    helpRouter_ = std::make_unique<ui::HelpRouter>(
+        [this] { return MainFrame ? MainFrame->CurrentHelpContext() : ui::HelpRouter::NoHelp; },
+        [this](int context) {
+            if (MainFrame)
+                MainFrame->ShowHelp(context);
+        });
     auto* view = new CLorvexView(this, frame_.get());
     frame_->setCentralWidget(view);
     frame_->UpdateRecentFiles(RecentFiles());
@@ -121,19 +128,6 @@ bool CLorvexApp::SaveModified()
     }
 }
 
-void CLorvexApp::RefreshViewAfterLoad()
-{
-    if (!View)
-        return;
-    View->ApplyFontSize();
-    View->ApplyWrap();
-    if (auto* box = qobject_cast<QAbstractButton*>(View->Control(IDC_SEND_LF)))
-        box->setChecked(Document->Record.SendLf() == 1);
-    View->Leds.SetLed(IDC_SEND_LF_LED, Document->Record.SendLf() == 1 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
-    View->LocalScreen->setFocus();
-    View->UpdateCommandButtons();
-}
-
 void CLorvexApp::OnFileNew()
 {
     if (View && !Document->DefaultConfigActive)
@@ -143,8 +137,8 @@ void CLorvexApp::OnFileNew()
     Document->NewConfiguration();
     modified_ = false;
     pathName_.clear();
-    if (View && !View->FirstUpdate)
-        RefreshViewAfterLoad();
+    if (View && View->IsSetUp())
+        View->RefreshAfterLoad();
     if (View)
         View->UpdateCommandButtons();
     UpdateTitle();
@@ -182,25 +176,16 @@ bool CLorvexApp::OpenDocumentFile(const QString& path)
         // The record holds the defaults now: show them, not the old set.
         pathName_.clear();
         UpdateTitle();
-        RefreshViewAfterLoad();
+        View->RefreshAfterLoad();
         if (MainFrame)
             MainFrame->UpdateCommandStates();
         return false;
     }
     pathName_ = path;
     AddRecentFile(path);
-    serial::CRS232* engine = View->Engine.get();
-    if (engine && engine->IsOpen()) {
-        engine->Close();
-        View->ShowPortOffline();
-    }
-    View->CommScreen->setFocus();
-    View->UpdatePortLabel();
-    View->CopySettingsToEngine();
+    View->ReconnectWithConfiguration();
     UpdateTitle();
-    View->ConnectPort(true, true);
-    UpdateTitle();
-    RefreshViewAfterLoad();
+    View->RefreshAfterLoad();
     if (MainFrame)
         MainFrame->UpdateCommandStates();
     return true;

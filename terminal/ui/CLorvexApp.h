@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace velmora::ui {
+class HelpRouter;
+}
+
 namespace velmora::lorvex {
 
 class CLorvexDoc;
@@ -70,11 +74,11 @@ public:
 
 private:
     void AddRecentFile(const QString& path);
-    void RefreshViewAfterLoad();
     void ShowMessage(const QString& text);
 
     std::unique_ptr<CLorvexDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<ui::HelpRouter> helpRouter_;
     bool modified_ = false;
     QString pathName_;
 };

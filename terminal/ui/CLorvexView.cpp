@@ -1,10 +1,10 @@
 #include "terminal/ui/CLorvexView.h"
 
 #include "terminal/core/CConfigRecord.h"
-#include "terminal/ui/CLorvexApp.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CConnectionPanel.h"
+#include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CMainFrame.h"
-#include "common/serial/CRS232.h"
 #include "terminal/ui/CUserCmdScreen.h"
 #include "terminal/ui/CVideoScreen.h"
 
@@ -12,25 +12,15 @@
 #include "common/ui/ProductInfo.h"
 #include "common/ui/Shell.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QFrame>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimerEvent>
-
-#include <algorithm>
 
 namespace velmora::lorvex {
 
@@ -41,15 +31,6 @@ const QString CLorvexView::OfflineGroupText =
 const QColor CLorvexView::OfflineBackground(0, 0, 102);
 
 namespace {
-
-const QColor kTitleColour(18, 59, 134);
-
-template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // Points of a screen font size code: 7 to 12 as they are, 13 = 25, 14 = 40,
 // 15 = 60. Codes outside the list (a damaged file) give the default 10.
@@ -76,251 +57,84 @@ QString LongSetName(const QString& name)
     return name;
 }
 
-QPixmap DrawLogo()
+int CurrentSet(const CConfigRecord& cfg)
 {
-    // The maker's logo, 196 x 36.
-    QPixmap pixmap(196, 36);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kTitleColour);
-    const QPointF wave[] = {{2, 30}, {12, 6}, {20, 22}, {28, 6}, {38, 30}, {31, 30}, {28, 20}, {20, 34}, {12, 20}, {9, 30}};
-    p.drawPolygon(wave, 10);
-    QFont font(QStringLiteral("Arial"), 17, QFont::Bold, true);
-    font.setStyleHint(QFont::SansSerif);
-    p.setFont(font);
-    p.setPen(kTitleColour);
-    p.drawText(QRect(44, 0, 152, 36), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("VELMORA"));
-    return pixmap;
+    return CConfigRecord::ValidSet(cfg.CurrentSet()) ? cfg.CurrentSet() : 0;
 }
 
 } // namespace
 
-CLorvexView::CLorvexView(CLorvexApp* app, QWidget* parent) : QWidget(parent), app_(app)
+CLorvexView::CLorvexView(CLorvexApp* app, QWidget* parent)
+    : QWidget(parent),
+      app_(app),
+      form_(this),
+      edit_(form_.commScreen, form_.localScreen, [this] { return frame_ && frame_->CanPrint(); }),
+      send_(session_, *form_.commScreen),
+      ports_([this](const std::string& message) { ui::ShowMessage(this, QString::fromStdString(message)); })
 {
-    setObjectName(QStringLiteral("101"));
+    setObjectName(IdName(IDD_MAIN_FORM));
+    // The group has its title before the frame takes its first size.
+    form_.commGroup->setTitle(OnlineGroupText);
     if (app_)
         app_->View = this;
-    BuildForm();
+    form_.status->Bind(&session_);
+    ConnectControls();
 }
 
 CLorvexView::~CLorvexView()
 {
-    // A poll that still arrives does nothing; the engine is closed with the view.
-    TimerBusy = 1;
-    StopPolling();
-    if (Engine)
-        Engine->Close();
+    // The session releases the port with the view, silently.
+    session_.StopPolling();
     if (app_ && app_->View == this)
         app_->View = nullptr;
 }
 
-QLabel* CLorvexView::MakeLed(int id)
+void CLorvexView::ConnectControls()
 {
-    auto* led = Named(new QLabel(this), id);
-    led->setFixedSize(CLED_Ctrl::Size, CLED_Ctrl::Size);
-    return led;
-}
+    connect(&session_, &CPortSession::Received, this, &CLorvexView::OnReceived);
+    connect(&session_, &CPortSession::Opened, this, &CLorvexView::ShowPortState);
+    connect(&session_, &CPortSession::Closed, this, &CLorvexView::OnClosed);
 
-void CLorvexView::BuildForm()
-{
-    TitleFont = QFont(QStringLiteral("Microsoft Sans Serif"), 10, QFont::Bold);
-    TitleFont.setStyleHint(QFont::SansSerif);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 6, 8, 8);
-
-    // Header: tagline, web link and logo never move.
-    auto* header = new QHBoxLayout;
-    auto* tagline = Named(new QLabel(QStringLiteral("Serial data collection solutions since 1986"), this), IDC_TAGLINE);
-    tagline->setFont(TitleFont);
-    QPalette pal = tagline->palette();
-    pal.setColor(QPalette::WindowText, kTitleColour);
-    tagline->setPalette(pal);
-    header->addWidget(tagline);
-    header->addSpacing(24);
-    auto* link = Named(new QLabel(this), IDC_WEB_LINK);
-    QFont linkFont = TitleFont;
-    linkFont.setPointSize(9);
-    link->setFont(linkFont);
-    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#123b86;\">%1</a>").arg(ui::WebHost()));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    link->setFocusPolicy(Qt::NoFocus);  // the link never keeps the focus
-    connect(link, &QLabel::linkActivated, this, [](const QString& text) {
+    connect(form_.webLink, &QLabel::linkActivated, this, [](const QString& text) {
         if (text.contains(ui::WebHost()))
             ui::OpenExternal(ui::WebPage());
     });
-    header->addWidget(link);
-    header->addSpacing(24);
-    Logo = DrawLogo();
-    logoLabel_ = Named(new QLabel(this), IDC_LOGO);
-    logoLabel_->setPixmap(Logo);
-    logoLabel_->setFixedSize(Logo.size());
-    header->addWidget(logoLabel_);
-    header->addStretch(1);
-    outer->addLayout(header);
+    connect(form_.wrapText, &QCheckBox::clicked, this, &CLorvexView::OnWrapText);
+    connect(form_.clearComm, &QPushButton::clicked, this, &CLorvexView::ClearCommScreen);
+    connect(form_.newLine, &QPushButton::clicked, this, &CLorvexView::NewLine);
+    connect(form_.sendLf, &QCheckBox::clicked, this, &CLorvexView::OnSendLf);
+    connect(form_.clearLocal, &QPushButton::clicked, this, &CLorvexView::ClearLocalScreen);
+    connect(form_.send, &QPushButton::clicked, this, &CLorvexView::SendLocalCommands);
+    for (int i = 0; i < CMainForm::UserCommandCount; ++i)
+        connect(form_.userCommands[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { SendUserCommand(i); });
+    connect(form_.toComm, &QRadioButton::clicked, this, [this] { OnCharSetTarget(0); });
+    connect(form_.toLocal, &QRadioButton::clicked, this, [this] { OnCharSetTarget(1); });
+    connect(form_.setup, &QPushButton::clicked, this, &CLorvexView::SetupRequested);
+    connect(form_.serialPort, &QPushButton::clicked, this, &CLorvexView::SerialPortRequested);
 
-    auto* body = new QHBoxLayout;
-    outer->addLayout(body, 1);
-    auto* left = new QVBoxLayout;
-    body->addLayout(left, 1);
-    // The right-hand panel keeps its width and moves with the right edge.
-    auto* rightPanel = new QWidget(this);
-    rightPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* right = new QVBoxLayout(rightPanel);
-    right->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(rightPanel, 0);
+    CConnectionPanel* status = form_.status;
+    connect(status, &CConnectionPanel::PortCheckClicked, this, &CLorvexView::OnSerialPortCheck);
+    connect(status, &CConnectionPanel::ShowSpacesChanged, this, [this](bool on) { CommScreen()->Renderer().ShowSpaces = on; });
+    connect(status, &CConnectionPanel::ShowCrLfChanged, this, [this](bool on) { CommScreen()->Renderer().ShowCrLf = on; });
 
-    // Communications: takes all extra width and height.
-    auto* commGroup = Named(new QGroupBox(OnlineGroupText, this), IDC_COMM_GROUP);
-    auto* commLayout = new QGridLayout(commGroup);
-    CommScreen = new CVideoScreen(commGroup);
-    CommScreen->SetOwner(this);
-    CommScreen->setMinimumSize(520, 260);
-    commLayout->addWidget(CommScreen, 0, 0, 1, 6);
-    commLayout->setColumnStretch(0, 1);
-    auto* clearComm = Named(new QPushButton(QStringLiteral("Clear Text"), commGroup), IDC_CLEAR_COMM);
-    auto* newLine = Named(new QPushButton(QStringLiteral("New Line"), commGroup), IDC_NEW_LINE);
-    auto* wrap = Named(new QCheckBox(QStringLiteral("Wrap Text"), commGroup), IDC_WRAP_TEXT);
-    commLayout->addWidget(clearComm, 1, 1);
-    commLayout->addWidget(newLine, 1, 2);
-    commLayout->addWidget(wrap, 1, 3);
-    commLayout->addWidget(MakeLed(IDC_WRAP_LED), 1, 4);
-    commLayout->setRowStretch(0, 1);
-    left->addWidget(commGroup, 1);
-
-    // Local commands: moves down, grows wider.
-    auto* localGroup = Named(new QGroupBox(QStringLiteral("Local commands: "), this), IDC_LOCAL_GROUP);
-    auto* localLayout = new QGridLayout(localGroup);
-    LocalScreen = new CUserCmdScreen(localGroup);
-    LocalScreen->SetOwner(this);
-    LocalScreen->setFixedHeight(64);
-    localLayout->addWidget(LocalScreen, 0, 0, 1, 6);
-    localLayout->setColumnStretch(0, 1);
-    auto* clearLocal = Named(new QPushButton(QStringLiteral("Clear Text"), localGroup), IDC_CLEAR_LOCAL);
-    auto* send = Named(new QPushButton(QStringLiteral("Send"), localGroup), IDC_SEND);
-    auto* sendLf = Named(new QCheckBox(QStringLiteral("Send LF"), localGroup), IDC_SEND_LF);
-    localLayout->addWidget(clearLocal, 1, 1);
-    localLayout->addWidget(send, 1, 2);
-    localLayout->addWidget(sendLf, 1, 3);
-    localLayout->addWidget(MakeLed(IDC_SEND_LF_LED), 1, 4);
-    left->addWidget(localGroup, 0);
-
-    // User command buttons: two rows of six sharing the width equally.
-    auto* cmdGroup = Named(new QGroupBox(QStringLiteral("User defined commands: "), this), IDC_USER_CMD_GROUP);
-    auto* cmdLayout = new QGridLayout(cmdGroup);
-    for (int i = 0; i < 12; ++i) {
-        const int row = i / 6;
-        const int column = i % 6;
-        auto* button = Named(new QPushButton(QStringLiteral("User Cmd %1-%2").arg(row + 1).arg(column + 1), cmdGroup),
-                             IDC_USER_CMD_FIRST + i);
-        button->setMinimumWidth(90);
-        cmdLayout->addWidget(button, row, column);
-        cmdLayout->setColumnStretch(column, 1);
-        connect(button, &QPushButton::clicked, this, [this, i] { SendUserCommand(i); });
-    }
-    left->addWidget(cmdGroup, 0);
-
-    // Connection status: moves right only.
-    auto* status = Named(new QGroupBox(QStringLiteral("Connection status: "), this), IDC_STATUS_GROUP);
-    auto* st = new QGridLayout(status);
-    st->setHorizontalSpacing(6);
-    st->addWidget(Named(new QLabel(QStringLiteral("Lo"), status), IDC_LO_HEADING), 0, 1, Qt::AlignHCenter);
-    st->addWidget(Named(new QLabel(QStringLiteral("Hi"), status), IDC_HI_HEADING), 0, 2, Qt::AlignHCenter);
-    st->addWidget(Named(new QLabel(QStringLiteral("CTS (Input H/S)"), status), IDC_CTS_LABEL), 1, 0);
-    st->addWidget(MakeLed(IDC_CTS_LO), 1, 1, Qt::AlignHCenter);
-    st->addWidget(MakeLed(IDC_CTS_HI), 1, 2, Qt::AlignHCenter);
-    st->addWidget(Named(new QLabel(QStringLiteral("DSR (Input H/S)"), status), IDC_DSR_LABEL), 2, 0);
-    st->addWidget(MakeLed(IDC_DSR_LO), 2, 1, Qt::AlignHCenter);
-    st->addWidget(MakeLed(IDC_DSR_HI), 2, 2, Qt::AlignHCenter);
-    auto* sep1 = Named(new QFrame(status), IDC_SEPARATOR_1);
-    sep1->setFrameShape(QFrame::HLine);
-    sep1->setFrameShadow(QFrame::Sunken);
-    st->addWidget(sep1, 3, 0, 1, 3);
-    auto* rts = Named(new QPushButton(QStringLiteral("RTS (Output H/S)"), status), IDC_RTS);
-    auto* dtr = Named(new QPushButton(QStringLiteral("DTR (Output H/S)"), status), IDC_DTR);
-    st->addWidget(rts, 4, 0);
-    st->addWidget(MakeLed(IDC_RTS_LO), 4, 1, Qt::AlignHCenter);
-    st->addWidget(MakeLed(IDC_RTS_HI), 4, 2, Qt::AlignHCenter);
-    st->addWidget(dtr, 5, 0);
-    st->addWidget(MakeLed(IDC_DTR_LO), 5, 1, Qt::AlignHCenter);
-    st->addWidget(MakeLed(IDC_DTR_HI), 5, 2, Qt::AlignHCenter);
-    auto* sep2 = Named(new QFrame(status), IDC_SEPARATOR_2);
-    sep2->setFrameShape(QFrame::HLine);
-    sep2->setFrameShadow(QFrame::Sunken);
-    st->addWidget(sep2, 6, 0, 1, 3);
-    const std::pair<int, const char*> checks[] = {{IDC_SERIAL_PORT_CHECK, "Serial Port (COMx)"},
-                                                  {IDC_DISPLAY_RECEIVED, "Display Received Data"},
-                                                  {IDC_SHOW_SPACES, "Show Spaces in { }"},
-                                                  {IDC_SHOW_CRLF, "Show CR && LF in { }"}};
-    const int checkLeds[] = {IDC_PORT_LED, IDC_DISPLAY_LED, IDC_SHOW_SPACES_LED, IDC_SHOW_CRLF_LED};
-    for (int i = 0; i < 4; ++i) {
-        auto* box = Named(new QCheckBox(QString::fromLatin1(checks[i].second), status), checks[i].first);
-        st->addWidget(box, 7 + i, 0, 1, 2);
-        st->addWidget(MakeLed(checkLeds[i]), 7 + i, 2, Qt::AlignHCenter);
-    }
-    right->addWidget(status, 0);
-
-    // Character set: moves right, grows taller.
-    auto* charGroup = Named(new QGroupBox(QStringLiteral("Character set: "), this), IDC_CHARSET_GROUP);
-    auto* cs = new QGridLayout(charGroup);
-    cs->addWidget(Named(new QLabel(QStringLiteral("Char"), charGroup), IDC_CHAR_HEADING), 0, 0);
-    cs->addWidget(Named(new QLabel(QStringLiteral("Decimal"), charGroup), IDC_DECIMAL_HEADING), 0, 1);
-    cs->addWidget(Named(new QLabel(QStringLiteral("Hex"), charGroup), IDC_HEX_HEADING), 0, 2);
-    CharSetList = Named(new QListWidget(charGroup), IDC_CHARSET_LIST);
-    CharSetList->setMinimumHeight(80);
-    // The panel keeps its width: the communications screen takes it all.
-    CharSetList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    cs->addWidget(CharSetList, 1, 0, 1, 3);
-    cs->setRowStretch(1, 1);
-    right->addWidget(charGroup, 1);
-
-    auto* hint = Named(new QLabel(QStringLiteral("Double-click char to send"), this), IDC_DOUBLE_CLICK_HINT);
-    right->addWidget(hint);
-    auto* radios = new QGridLayout;
-    auto* toComm = Named(new QRadioButton(QStringLiteral("To Communications"), this), IDC_TO_COMM);
-    auto* toLocal = Named(new QRadioButton(QStringLiteral("To Local Commands"), this), IDC_TO_LOCAL);
-    radios->addWidget(toComm, 0, 0);
-    radios->addWidget(MakeLed(IDC_TO_COMM_LED), 0, 1);
-    radios->addWidget(toLocal, 1, 0);
-    radios->addWidget(MakeLed(IDC_TO_LOCAL_LED), 1, 1);
-    right->addLayout(radios);
-
-    auto* dialogs = new QHBoxLayout;
-    auto* serialPort = Named(new QPushButton(QStringLiteral("Serial Port"), this), IDC_SERIAL_PORT);
-    auto* setup = Named(new QPushButton(QStringLiteral("Setup"), this), IDC_SETUP);
-    dialogs->addWidget(serialPort);
-    dialogs->addWidget(setup);
-    right->addLayout(dialogs);
-
-    connect(wrap, &QCheckBox::clicked, this, [this] { OnWrapText(); });
-    connect(clearComm, &QPushButton::clicked, this, [this] { ClearCommScreen(); });
-    connect(newLine, &QPushButton::clicked, this, [this] { NewLine(); });
-    connect(sendLf, &QCheckBox::clicked, this, [this] { OnSendLf(); });
-    connect(clearLocal, &QPushButton::clicked, this, [this] { ClearLocalScreen(); });
-    connect(send, &QPushButton::clicked, this, [this] { SendLocalCommands(); });
-    connect(rts, &QPushButton::clicked, this, [this] { OnRts(); });
-    connect(dtr, &QPushButton::clicked, this, [this] { OnDtr(); });
-    connect(findChild<QCheckBox*>(QString::number(IDC_SERIAL_PORT_CHECK)), &QCheckBox::clicked, this,
-            [this] { OnSerialPortCheck(); });
-    connect(findChild<QCheckBox*>(QString::number(IDC_DISPLAY_RECEIVED)), &QCheckBox::clicked, this,
-            [this] { ToggleDisplayReceived(); });
-    connect(findChild<QCheckBox*>(QString::number(IDC_SHOW_SPACES)), &QCheckBox::clicked, this,
-            [this] { ToggleShowSpaces(); });
-    connect(findChild<QCheckBox*>(QString::number(IDC_SHOW_CRLF)), &QCheckBox::clicked, this,
-            [this] { ToggleShowCrLf(); });
-    connect(toComm, &QRadioButton::clicked, this, [this] { OnCharSetTarget(0); });
-    connect(toLocal, &QRadioButton::clicked, this, [this] { OnCharSetTarget(1); });
-    connect(setup, &QPushButton::clicked, this, &CLorvexView::SetupRequested);
-    connect(serialPort, &QPushButton::clicked, this, &CLorvexView::SerialPortRequested);
-    connect(CommScreen, &CVideoScreen::ContextCommand, this, &CLorvexView::OnContextCommand);
-    connect(LocalScreen, &CUserCmdScreen::ContextCommand, this, &CLorvexView::OnContextCommand);
+    CVideoScreen* comm = form_.commScreen;
+    connect(comm, &CVideoScreen::Typed, this, [this](int keyCode) { send_.SendTyped(keyCode); });
+    connect(comm, &CVideoScreen::ContextCommand, this, &CLorvexView::OnContextCommand);
+    connect(comm, &CVideoScreen::ContextMenuPreparing, this, [this](QMenu* menu) { edit_.PrepareContextMenu(menu); });
+    CUserCmdScreen* local = form_.localScreen;
+    connect(local, &CUserCmdScreen::ContextCommand, this, &CLorvexView::OnContextCommand);
+    connect(local, &CUserCmdScreen::ContextMenuPreparing, this, [this](QMenu* menu) { edit_.PrepareContextMenu(menu); });
 }
 
 QWidget* CLorvexView::Control(int id) const
 {
-    return findChild<QWidget*>(QString::number(id));
+    return findChild<QWidget*>(IdName(id));
+}
+
+int CLorvexView::LedState(int id) const
+{
+    const QWidget* led = Control(id);
+    return led ? led->property("ledState").toInt() : 0;
 }
 
 CConfigRecord* CLorvexView::Config() const
@@ -328,35 +142,31 @@ CConfigRecord* CLorvexView::Config() const
     return document_ ? &document_->Record : nullptr;
 }
 
-void CLorvexView::SetCheck(int id, bool on)
+void CLorvexView::PlaceFrame()
 {
-    if (auto* box = qobject_cast<QAbstractButton*>(Control(id)))
-        box->setChecked(on);
+    // The frame fits the form, then opens centred: left at half the free
+    // width, top at 3/16 of the free height. That first size is the
+    // smallest the frame allows.
+    frame_->adjustSize();
+    if (QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const QSize size = frame_->size();
+        frame_->move(area.x() + (area.width() - size.width()) / 2, area.y() + (3 * area.height() - size.height()) / 16);
+    }
+    if (app_) {
+        app_->InitialFrameWidth = frame_->width();
+        app_->InitialFrameHeight = frame_->height();
+    }
 }
 
 void CLorvexView::OnInitialUpdate(CMainFrame* frame, CLorvexDoc* document)
 {
-    if (!FirstUpdate)
+    if (setUp_)
         return;
     frame_ = frame;
     document_ = document;
-
-    // The frame fits the form, then opens centred: left at half the free
-    // width, top at 3/16 of the free height. That first size is the
-    // smallest the frame allows.
-    if (frame_) {
-        frame_->adjustSize();
-        if (QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            const QSize size = frame_->size();
-            frame_->move(area.x() + (area.width() - size.width()) / 2,
-                         area.y() + (3 * area.height() - size.height()) / 16);
-        }
-        if (app_) {
-            app_->InitialFrameWidth = frame_->width();
-            app_->InitialFrameHeight = frame_->height();
-        }
-    }
+    if (frame_)
+        PlaceFrame();
 
     // Load the configuration: a file named on the command line, else the
     // defaults and the default-parameters file; the line options on top.
@@ -372,30 +182,31 @@ void CLorvexView::OnInitialUpdate(CMainFrame* frame, CLorvexDoc* document)
             document_->LoadStartupConfiguration();
         }
         document_->ApplyCommandLineOptions();
+        // -K: the level RTS and DTR get at every open.
+        auto level = [](uint8_t option) { return option == OptionNotGiven ? std::nullopt : std::optional<bool>(option == 1); };
+        session_.SetOpenLevels(level(options.RtsOption), level(options.DtrOption));
     }
 
-    Leds.Init(this);
-    ShowPair(IDC_CTS_LO, IDC_CTS_HI, 0);
-    ShowPair(IDC_DSR_LO, IDC_DSR_HI, 0);
-    ShowPair(IDC_RTS_LO, IDC_RTS_HI, 0);
-    ShowPair(IDC_DTR_LO, IDC_DTR_HI, 0);
-    Leds.SetLed(IDC_PORT_LED, CLED_Ctrl::DarkRed);
-    Leds.SetLed(IDC_TO_COMM_LED, CLED_Ctrl::BrightGreen);
-    Leds.SetLed(IDC_TO_LOCAL_LED, CLED_Ctrl::BrightRed);
-    Leds.SetLed(IDC_WRAP_LED, CLED_Ctrl::BrightGreen);
-    Leds.SetLed(IDC_SEND_LF_LED, CLED_Ctrl::BrightRed);
+    leds_.Init(this);
+    form_.status->ShowInitialState();
+    leds_.SetLed(IDC_TO_COMM_LED, CLED_Ctrl::BrightGreen);
+    leds_.SetLed(IDC_TO_LOCAL_LED, CLED_Ctrl::BrightRed);
+    leds_.SetLed(IDC_WRAP_LED, CLED_Ctrl::BrightGreen);
+    leds_.SetLed(IDC_SEND_LF_LED, CLED_Ctrl::BrightRed);
 
-    ToggleDisplayReceived();
-    ToggleShowSpaces();
-    ToggleShowCrLf();
+    // The display flags start off, on, on and are toggled once each.
+    form_.status->ToggleDisplayReceived();
+    form_.status->ToggleShowSpaces();
+    form_.status->ToggleShowCrLf();
 
     // The character set panel fills the list; until then it shows the
     // printable characters so the form is complete.
-    if (CharSetList->count() == 0) {
+    if (form_.charSetList->count() == 0) {
         for (int c = 32; c < 127; ++c)
-            CharSetList->addItem(QStringLiteral("%1\t%2\t%3").arg(Ascii.GetCharText(c, 0)).arg(c).arg(c, 2, 16, QLatin1Char('0')));
+            form_.charSetList->addItem(
+                QStringLiteral("%1\t%2\t%3").arg(ascii_.GetCharText(c, 0)).arg(c).arg(c, 2, 16, QLatin1Char('0')));
     }
-    CharSetList->setCurrentRow(0);
+    form_.charSetList->setCurrentRow(0);
 
     // 95 % of the work area, centred in it.
     if (frame_) {
@@ -408,254 +219,195 @@ void CLorvexView::OnInitialUpdate(CMainFrame* frame, CLorvexDoc* document)
     }
 
     ApplyFontSize();
-    SetSendLfDisplay();
-    LocalScreen->setFocus();
+    ShowSendLf();
+    LocalScreen()->setFocus();
     ApplyWrap();
     UpdateCommandButtons();
 
-    // The configured port, or the lowest installed one when it is gone.
-    Ports.ListInstalledPorts();
-    if (CConfigRecord* cfg = Config()) {
-        const int port = cfg->PortNumber();
-        if (port < 1 || port > serial::MaxPorts || !Ports.Installed[port - 1]) {
-            int lowest = 1;
-            for (int n = 1; n <= serial::MaxPorts; ++n) {
-                if (Ports.Installed[n - 1]) {
-                    lowest = n;
-                    break;
-                }
-            }
-            cfg->SetPortNumber(static_cast<uint8_t>(lowest));
-        }
-    }
+    ChooseInstalledPort();
     UpdatePortLabel();
-
-    Engine = std::make_unique<serial::CRS232>();
-    CopySettingsToEngine();
+    CopySettingsToSession();
 
     if (app_)
         app_->UpdateTitle();
+    // A port that cannot be opened at start-up gives no message, only the
+    // off-line display.
     ConnectPort(false, true);
 
-    StartPolling();
-    SetCheck(IDC_TO_COMM, true);
+    session_.StartPolling();
+    form_.toComm->setChecked(true);
     if (app_)
         app_->UpdateTitle();
-    FirstUpdate = 0;
+    setUp_ = true;
 }
 
-void CLorvexView::CopySettingsToEngine()
+void CLorvexView::ChooseInstalledPort()
 {
+    // The configured port, or the lowest installed one when it is gone. With
+    // nothing installed at all the port list says so, once.
+    ports_.ListInstalledPorts();
     CConfigRecord* cfg = Config();
-    if (!Engine || !cfg)
+    if (!cfg)
         return;
-    Engine->PortNumber = cfg->PortNumber();
-    Engine->BaudRate = cfg->BaudRate();
-    Engine->Parity = cfg->Parity();
-    Engine->DataBits = cfg->DataBits();
-    Engine->StopBits = cfg->StopBits();
-}
-
-void CLorvexView::StartPolling()
-{
-    if (PollTimer == 0)
-        PollTimer = startTimer(PollIntervalMs);
-}
-
-void CLorvexView::StopPolling()
-{
-    if (PollTimer != 0) {
-        killTimer(PollTimer);
-        PollTimer = 0;
-    }
-}
-
-void CLorvexView::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == PollTimer && PollTimer != 0) {
-        Poll();
+    const int port = cfg->PortNumber();
+    if (port >= 1 && port <= serial::MaxPorts && ports_.Installed[static_cast<size_t>(port - 1)])
         return;
-    }
-    QWidget::timerEvent(event);
-}
-
-void CLorvexView::Poll()
-{
-    if (TimerBusy)
-        return;
-    TimerBusy = 1;
-    if (Engine && Engine->IsOpen()) {
-        PollModemLines();
-        int k = 0;
-        if (Engine->IsOpen() && !Engine->DeviceLost()) {
-            // With nothing waiting the read still runs: it returns nothing
-            // but finds out whether the device went away.
-            const int n = Engine->InQueueCount();
-            k = Engine->Read(receiveBuffer_.data(), static_cast<unsigned>(n > 0 ? std::min(n, MaxReadPerPoll) : MaxReadPerPoll));
-        }
-        if (k > 0 && DisplayReceived) {
-            for (int i = 0; i < k; ++i)
-                displayBuffer_[i] = receiveBuffer_[i];
-            CommScreen->SetInsertionColour(CVideoScreen::ReceivedColour);
-            CommScreen->AppendSuspended(k, displayBuffer_.data(), k > RedrawThreshold);
-            CommScreen->SetInsertionColour(CVideoScreen::TransmittedColour);
-        }
-        // An unplugged adapter: release the port and show it off-line; the
-        // user reconnects with the Serial Port check box.
-        if (Engine->DeviceLost()) {
-            Engine->Close();
-            ShowPortOffline();
-            emit DeviceLost();
+    int lowest = 1;
+    for (int n = 1; n <= serial::MaxPorts; ++n) {
+        if (ports_.Installed[static_cast<size_t>(n - 1)]) {
+            lowest = n;
+            break;
         }
     }
-    TimerBusy = 0;
+    cfg->SetPortNumber(static_cast<uint8_t>(lowest));
+}
+
+void CLorvexView::CopySettingsToSession()
+{
+    if (const CConfigRecord* cfg = Config())
+        session_.SetSettings(LineSettings{cfg->PortNumber(), cfg->BaudRate(), static_cast<char>(cfg->Parity()),
+                                          cfg->DataBits(), cfg->StopBits()});
+}
+
+void CLorvexView::OnReceived(const QByteArray& bytes)
+{
+    // The session keeps draining the port; with the display off the bytes
+    // are simply dropped.
+    if (!form_.status->DisplayReceived())
+        return;
+    displayBuffer_.assign(bytes.begin(), bytes.end());
+    for (uint16_t& c : displayBuffer_)
+        c &= 0xFF;
+    CVideoScreen* screen = CommScreen();
+    const int count = static_cast<int>(displayBuffer_.size());
+    screen->SetInsertionColour(CVideoScreen::ReceivedColour);
+    screen->AppendSuspended(count, displayBuffer_.data(), count > CVideoScreen::RedrawThreshold);
+    screen->SetInsertionColour(CVideoScreen::TransmittedColour);
+}
+
+void CLorvexView::OnClosed(CloseReason reason)
+{
+    ShowPortState();
+    // An unplugged adapter: the port is released and shown off-line; the
+    // user reconnects with the Serial Port check box.
+    if (reason == CloseReason::DeviceLost)
+        emit DeviceLost();
 }
 
 void CLorvexView::ConnectPort(bool showError, bool focusCommunications)
 {
-    if (Engine && !Engine->IsOpen()) {
-        if (Engine->Open()) {
-            CommScreen->SetBackground(Qt::black);
-            if (auto* group = qobject_cast<QGroupBox*>(Control(IDC_COMM_GROUP)))
-                group->setTitle(OnlineGroupText);
-            Leds.SetLed(IDC_PORT_LED, CLED_Ctrl::BrightGreen);
-            SetCheck(IDC_SERIAL_PORT_CHECK, true);
-            RtsState = 0;
-            DtrState = 0;
-            PollModemLines();
-            // The toggles below raise a line unless the command line asked
-            // for it low.
-            if (document_) {
-                const StartupOptions& options = document_->Options();
-                if (options.DtrOption != OptionNotGiven)
-                    DtrState = options.DtrOption == 0 ? 2 : 1;
-                if (options.RtsOption != OptionNotGiven)
-                    RtsState = options.RtsOption == 0 ? 2 : 1;
-            }
-            OnDtr();
-            OnRts();
-        } else {
-            Leds.SetLed(IDC_PORT_LED, CLED_Ctrl::BrightRed);
-            SetCheck(IDC_SERIAL_PORT_CHECK, false);
-            ShowPortOffline();
-            if (showError) {
-                ui::ShowMessage(this, QStringLiteral("Unable to open serial port COM%1.\n").arg(Engine->PortNumber) +
-                                          QStringLiteral("This port is not installed or is already in use.     "));
-            }
-        }
+    if (!session_.IsOpen() && !session_.Open()) {
+        ShowPortState();
+        if (showError)
+            ui::ShowMessage(this, session_.OpenFailureText());
     }
     if (focusCommunications)
-        CommScreen->setFocus();
+        CommScreen()->setFocus();
 }
 
-void CLorvexView::ShowPortOffline()
+void CLorvexView::ShowPortState()
 {
-    CommScreen->SetBackground(OfflineBackground);
-    if (auto* group = qobject_cast<QGroupBox*>(Control(IDC_COMM_GROUP)))
-        group->setTitle(OfflineGroupText);
-    Leds.SetLed(IDC_PORT_LED, CLED_Ctrl::BrightRed);
-    SetCheck(IDC_SERIAL_PORT_CHECK, false);
-    PollModemLines();
-    OnDtr();
-    OnRts();
+    const bool open = session_.IsOpen();
+    CommScreen()->SetBackground(open ? QColor(Qt::black) : OfflineBackground);
+    form_.commGroup->setTitle(open ? OnlineGroupText : OfflineGroupText);
+    form_.status->ShowPortState();
 }
 
-void CLorvexView::ShowPair(int loId, int hiId, int state)
+void CLorvexView::ReconnectWithConfiguration()
 {
-    Leds.SetLed(loId, state == 1 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::DarkGreen);
-    Leds.SetLed(hiId, state == 2 ? CLED_Ctrl::BrightRed : CLED_Ctrl::DarkRed);
+    session_.Close(CloseReason::ConfigurationLoaded);
+    CommScreen()->setFocus();
+    UpdatePortLabel();
+    CopySettingsToSession();
+    if (app_)
+        app_->UpdateTitle();
+    ConnectPort(true, true);
 }
 
-void CLorvexView::PollModemLines()
+void CLorvexView::OnSerialPortCheck()
 {
-    QWidget* ctsLabel = Control(IDC_CTS_LABEL);
-    QWidget* dsrLabel = Control(IDC_DSR_LABEL);
-    if (Engine && Engine->IsOpen()) {
-        const uint32_t status = Engine->GetModemStatus();
-        const int cts = (status & serial::MS_CTS_ON) ? 2 : 1;
-        const int dsr = (status & serial::MS_DSR_ON) ? 2 : 1;
-        if (cts != CtsState) {
-            CtsState = cts;
-            ShowPair(IDC_CTS_LO, IDC_CTS_HI, cts);
-        }
-        if (dsr != DsrState) {
-            DsrState = dsr;
-            ShowPair(IDC_DSR_LO, IDC_DSR_HI, dsr);
-        }
-        ctsLabel->setEnabled(true);
-        dsrLabel->setEnabled(true);
+    if (session_.IsOpen()) {
+        session_.Close(CloseReason::User);
+        CommScreen()->setFocus();
     } else {
-        if (CtsState != 0) {
-            CtsState = 0;
-            ShowPair(IDC_CTS_LO, IDC_CTS_HI, 0);
-        }
-        if (DsrState != 0) {
-            DsrState = 0;
-            ShowPair(IDC_DSR_LO, IDC_DSR_HI, 0);
-        }
-        ctsLabel->setEnabled(false);
-        dsrLabel->setEnabled(false);
+        ConnectPort(true, true);
     }
-}
-
-void CLorvexView::OnRts()
-{
-    ToggleOutputLine(IDC_RTS, IDC_RTS_LO, IDC_RTS_HI, RtsState, &serial::CRS232::SetRTS);
-}
-
-void CLorvexView::OnDtr()
-{
-    ToggleOutputLine(IDC_DTR, IDC_DTR_LO, IDC_DTR_HI, DtrState, &serial::CRS232::SetDTR);
-}
-
-void CLorvexView::ToggleOutputLine(int buttonId, int loId, int hiId, int& state, void (serial::CRS232::*setLine)(bool))
-{
-    QWidget* button = Control(buttonId);
-    if (Engine && Engine->IsOpen()) {
-        state = state == 2 ? 1 : 2;
-        ((*Engine).*setLine)(state == 2);
-        button->setEnabled(true);
-    } else {
-        state = 0;
-        button->setEnabled(false);
-    }
-    ShowPair(loId, hiId, state);
+    // The check mark always shows whether the port is open.
+    form_.status->ShowPortState();
 }
 
 void CLorvexView::UpdatePortLabel()
 {
-    if (auto* box = qobject_cast<QAbstractButton*>(Control(IDC_SERIAL_PORT_CHECK)))
-        box->setText(QStringLiteral("Serial port  (COM%1)").arg(Config() ? Config()->PortNumber() : 1));
+    form_.status->SetPortNumber(Config() ? Config()->PortNumber() : 1);
+}
+
+void CLorvexView::ApplySerialSettings(const LineSettings& settings)
+{
+    CConfigRecord* cfg = Config();
+    if (!cfg)
+        return;
+    ScopedPollPause pause(session_);
+    const bool samePort = settings.port == cfg->PortNumber();
+    cfg->SetPortNumber(static_cast<uint8_t>(settings.port));
+    cfg->SetBaudRate(settings.baud);
+    cfg->SetParity(settings.parity);
+    cfg->SetDataBits(static_cast<uint8_t>(settings.dataBits));
+    cfg->SetStopBits(static_cast<uint8_t>(settings.stopBits));
+    if (session_.IsOpen() && samePort) {
+        session_.ApplyLineSettings(settings);
+    } else {
+        if (session_.IsOpen()) {
+            session_.Close(CloseReason::PortChanged);
+            CommScreen()->setFocus();
+        }
+        UpdatePortLabel();
+        CopySettingsToSession();
+        ConnectPort(true, true);
+    }
+    if (app_)
+        app_->UpdateTitle();
+}
+
+void CLorvexView::ApplySetupResult(const CConfigRecord& edited)
+{
+    CConfigRecord* cfg = Config();
+    if (!cfg)
+        return;
+    ScopedPollPause pause(session_);
+    *cfg = edited;
+    ApplyFontSize();
+    UpdateCommandButtons();
 }
 
 void CLorvexView::ApplyFontSize()
 {
     CConfigRecord* cfg = Config();
-    if (!cfg || cfg->ScreenFontCode() == AppliedFontCode)
+    if (!cfg || cfg->ScreenFontCode() == appliedFontCode_)
         return;
     const double points = FontPoints(cfg->ScreenFontCode());
-    CommScreen->SetFontPoints(points);
-    LocalScreen->SetFontPoints(points);
-    AppliedFontCode = cfg->ScreenFontCode();
+    CommScreen()->SetFontPoints(points);
+    LocalScreen()->SetFontPoints(points);
+    appliedFontCode_ = cfg->ScreenFontCode();
 }
 
 void CLorvexView::ApplyWrap()
 {
     const bool wrap = Config() ? Config()->Wrap() == 1 : true;
-    SetCheck(IDC_WRAP_TEXT, wrap);
-    Leds.SetLed(IDC_WRAP_LED, wrap ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
-    CommScreen->setUpdatesEnabled(false);
+    form_.wrapText->setChecked(wrap);
+    leds_.SetLed(IDC_WRAP_LED, wrap ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
+    CVideoScreen* screen = CommScreen();
+    screen->setUpdatesEnabled(false);
     if (wrap) {
-        CommScreen->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        CommScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        screen->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        screen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
-        CommScreen->setLineWrapMode(QPlainTextEdit::NoWrap);
-        CommScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        CommScreen->horizontalScrollBar()->setValue(0);
+        screen->setLineWrapMode(QPlainTextEdit::NoWrap);
+        screen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        screen->horizontalScrollBar()->setValue(0);
     }
-    CommScreen->setUpdatesEnabled(true);
-    CommScreen->viewport()->update();
-    CommScreen->setFocus();
+    screen->setUpdatesEnabled(true);
+    screen->viewport()->update();
+    screen->setFocus();
 }
 
 void CLorvexView::OnWrapText()
@@ -665,128 +417,82 @@ void CLorvexView::OnWrapText()
     ApplyWrap();
 }
 
-void CLorvexView::SetSendLfDisplay()
+void CLorvexView::ShowSendLf()
 {
     const bool on = Config() && Config()->SendLf() == 1;
-    SetCheck(IDC_SEND_LF, on);
-    Leds.SetLed(IDC_SEND_LF_LED, on ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
+    form_.sendLf->setChecked(on);
+    leds_.SetLed(IDC_SEND_LF_LED, on ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
 }
 
 void CLorvexView::OnSendLf()
 {
     if (CConfigRecord* cfg = Config())
         cfg->SetSendLf(cfg->SendLf() == 1 ? 0 : 1);
-    SetSendLfDisplay();
-    LocalScreen->setFocus();
+    ShowSendLf();
+    LocalScreen()->setFocus();
 }
 
-void CLorvexView::ToggleDisplayReceived()
+void CLorvexView::RefreshAfterLoad()
 {
-    DisplayReceived = DisplayReceived ? 0 : 1;
-    SetCheck(IDC_DISPLAY_RECEIVED, DisplayReceived);
-    Leds.SetLed(IDC_DISPLAY_LED, DisplayReceived ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
-}
-
-void CLorvexView::ToggleShowSpaces()
-{
-    ShowSpaces = ShowSpaces ? 0 : 1;
-    CommScreen->Renderer().ShowSpaces = ShowSpaces;
-    SetCheck(IDC_SHOW_SPACES, ShowSpaces);
-    Leds.SetLed(IDC_SHOW_SPACES_LED, ShowSpaces ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
-}
-
-void CLorvexView::ToggleShowCrLf()
-{
-    ShowCrLf = ShowCrLf ? 0 : 1;
-    CommScreen->Renderer().ShowCrLf = ShowCrLf;
-    SetCheck(IDC_SHOW_CRLF, ShowCrLf);
-    Leds.SetLed(IDC_SHOW_CRLF_LED, ShowCrLf ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
-}
-
-void CLorvexView::OnSerialPortCheck()
-{
-    if (Engine && Engine->IsOpen()) {
-        Engine->Close();
-        ShowPortOffline();
-        CommScreen->setFocus();
-    } else {
-        ConnectPort(true, true);
-    }
-    SetCheck(IDC_SERIAL_PORT_CHECK, Engine && Engine->IsOpen());
+    ApplyFontSize();
+    ApplyWrap();
+    ShowSendLf();
+    LocalScreen()->setFocus();
+    UpdateCommandButtons();
 }
 
 void CLorvexView::OnCharSetTarget(int target)
 {
-    if (target == CharSetTarget)
+    if (target == charSetTarget_)
         return;
-    CharSetTarget = target;
-    Leds.SetLed(IDC_TO_COMM_LED, target == 0 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
-    Leds.SetLed(IDC_TO_LOCAL_LED, target == 1 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
+    charSetTarget_ = target;
+    leds_.SetLed(IDC_TO_COMM_LED, target == 0 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
+    leds_.SetLed(IDC_TO_LOCAL_LED, target == 1 ? CLED_Ctrl::BrightGreen : CLED_Ctrl::BrightRed);
 }
 
 void CLorvexView::NewLine()
 {
-    NewLineKey = 1;
-    CommScreen->TypeChar(10);
-    NewLineKey = 0;
-    CommScreen->setFocus();
+    CommScreen()->InsertLineBreak();
+    CommScreen()->setFocus();
 }
 
 void CLorvexView::ClearCommScreen()
 {
-    CommScreen->Clear();
-    CommScreen->setHorizontalScrollBarPolicy(Config() && Config()->Wrap() == 1 ? Qt::ScrollBarAlwaysOff
-                                                                                : Qt::ScrollBarAlwaysOn);
-    CommScreen->setFocus();
+    CommScreen()->Clear();
+    CommScreen()->setHorizontalScrollBarPolicy(Config() && Config()->Wrap() == 1 ? Qt::ScrollBarAlwaysOff
+                                                                                  : Qt::ScrollBarAlwaysOn);
+    CommScreen()->setFocus();
 }
 
 void CLorvexView::ClearLocalScreen()
 {
-    LocalScreen->clear();
-    LocalScreen->setFocus();
+    LocalScreen()->Clear();
+    LocalScreen()->setFocus();
 }
 
 void CLorvexView::SendLocalCommands()
 {
-    QString text = LocalScreen->CommandText();
-    if (Config() && Config()->SendLf() == 1)
-        text.replace(QStringLiteral("\r"), QStringLiteral("\r\n"));
-    const std::vector<uint16_t> codes = ConvertEscapes(text);
-    if (!codes.empty() && Engine) {
-        std::vector<unsigned char> bytes(codes.size());
-        std::transform(codes.begin(), codes.end(), bytes.begin(), [](uint16_t c) { return static_cast<unsigned char>(c & 0xFF); });
-        Engine->Write(bytes.data(), static_cast<int>(bytes.size()));
-    }
-    KeysToPort = 0;
-    CommScreen->AppendTransmitted(static_cast<int>(codes.size()), codes.data());
-    KeysToPort = 1;
-    LocalScreen->moveCursor(QTextCursor::End);
-    LocalScreen->setFocus();
+    send_.SendLocalCommands(LocalScreen()->CommandText(), Config() && Config()->SendLf() == 1);
+    // The text stays; the caret goes to its end.
+    LocalScreen()->moveCursor(QTextCursor::End);
+    LocalScreen()->setFocus();
 }
 
 void CLorvexView::SendUserCommand(int index)
 {
-    CConfigRecord* cfg = Config();
+    const CConfigRecord* cfg = Config();
     if (!cfg)
         return;
-    const int set = CConfigRecord::ValidSet(cfg->CurrentSet()) ? cfg->CurrentSet() : 0;
-    const QString command = cfg->ButtonCommand(set, index);
-    if (command.isEmpty())
+    switch (send_.SendUserCommand(cfg->ButtonCommand(CurrentSet(*cfg), index))) {
+    case CSendPath::UserCommandResult::Empty:
         return;
-    if (command == QLatin1String("\"Clear Text\"")) {
+    case CSendPath::UserCommandResult::ClearText:
         ClearCommScreen();
-    } else {
-        const std::vector<uint16_t> codes = ConvertEscapes(command);
-        if (!codes.empty() && Engine) {
-            std::vector<unsigned char> bytes(codes.size());
-            std::transform(codes.begin(), codes.end(), bytes.begin(), [](uint16_t c) { return static_cast<unsigned char>(c & 0xFF); });
-            Engine->Write(bytes.data(), static_cast<int>(bytes.size()));
-        }
-        KeysToPort = 0;
-        CommScreen->AppendTransmitted(static_cast<int>(codes.size()), codes.data());
-        KeysToPort = 1;
+        break;
+    case CSendPath::UserCommandResult::Sent:
+        break;
     }
-    CommScreen->setFocus();
+    CommScreen()->setFocus();
 }
 
 void CLorvexView::UpdateCommandButtons()
@@ -794,11 +500,10 @@ void CLorvexView::UpdateCommandButtons()
     CConfigRecord* cfg = Config();
     if (!cfg)
         return;
-    const int set = CConfigRecord::ValidSet(cfg->CurrentSet()) ? cfg->CurrentSet() : 0;
-    if (auto* group = qobject_cast<QGroupBox*>(Control(IDC_USER_CMD_GROUP)))
-        group->setTitle(LongSetName(cfg->CommandSetName(set)) + QStringLiteral(": "));
-    for (int i = 0; i < 12; ++i) {
-        auto* button = qobject_cast<QPushButton*>(Control(IDC_USER_CMD_FIRST + i));
+    const int set = CurrentSet(*cfg);
+    form_.userCommandGroup->setTitle(LongSetName(cfg->CommandSetName(set)) + QStringLiteral(": "));
+    for (int i = 0; i < CMainForm::UserCommandCount; ++i) {
+        QPushButton* button = form_.userCommands[static_cast<size_t>(i)];
         const QString label = cfg->ButtonLabel(set, i);
         button->setEnabled(!label.isEmpty());
         // A label is shown as it is: "&" is no mnemonic here.
@@ -806,116 +511,12 @@ void CLorvexView::UpdateCommandButtons()
     }
 }
 
-void CLorvexView::ApplySerialSettings(int port, int baud, char parity, int dataBits, int stopBits)
-{
-    CConfigRecord* cfg = Config();
-    if (!cfg || !Engine)
-        return;
-    const bool timerWasOn = IsPolling();
-    StopPolling();
-    const bool samePort = port == cfg->PortNumber();
-    cfg->SetPortNumber(static_cast<uint8_t>(port));
-    cfg->SetBaudRate(baud);
-    cfg->SetParity(parity);
-    cfg->SetDataBits(static_cast<uint8_t>(dataBits));
-    cfg->SetStopBits(static_cast<uint8_t>(stopBits));
-    if (Engine->IsOpen() && samePort) {
-        CopySettingsToEngine();
-        Engine->ApplyLineSettings();
-    } else {
-        if (Engine->IsOpen()) {
-            Engine->Close();
-            ShowPortOffline();
-            CommScreen->setFocus();
-        }
-        UpdatePortLabel();
-        CopySettingsToEngine();
-        ConnectPort(true, true);
-    }
-    if (app_)
-        app_->UpdateTitle();
-    if (timerWasOn)
-        StartPolling();
-}
-
-void CLorvexView::ApplySetupResult(const CConfigRecord& edited)
-{
-    CConfigRecord* cfg = Config();
-    if (!cfg)
-        return;
-    const bool timerWasOn = IsPolling();
-    StopPolling();
-    *cfg = edited;
-    ApplyFontSize();
-    UpdateCommandButtons();
-    if (timerWasOn)
-        StartPolling();
-}
-
-QWidget* CLorvexView::FocusedScreen() const
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == CommScreen || focus == LocalScreen)
-        return focus;
-    return nullptr;
-}
-
-bool CLorvexView::CanUndo() const { return FocusedScreen() == LocalScreen; }
-bool CLorvexView::CanCut() const { return FocusedScreen() == LocalScreen; }
-bool CLorvexView::CanPaste() const { return FocusedScreen() == LocalScreen; }
-bool CLorvexView::CanCopy() const { return FocusedScreen() != nullptr; }
-
-void CLorvexView::Undo()
-{
-    if (CanUndo())
-        LocalScreen->undo();
-}
-
-void CLorvexView::Cut()
-{
-    if (CanCut())
-        LocalScreen->cut();
-}
-
-void CLorvexView::Copy()
-{
-    if (FocusedScreen() == CommScreen)
-        CommScreen->copy();
-    else if (FocusedScreen() == LocalScreen)
-        LocalScreen->copy();
-}
-
-void CLorvexView::Paste()
-{
-    if (!CanPaste())
-        return;
-    // Plain text only.
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        LocalScreen->insertPlainText(text);
-}
-
-void CLorvexView::PrepareContextMenu(QMenu* menu) const
-{
-    for (QAction* action : menu->actions()) {
-        const int id = action->objectName().toInt();
-        if (id == ID_EDIT_COPY)
-            action->setEnabled(CanCopy());
-        else if (id == ID_EDIT_CUT)
-            action->setEnabled(CanCut());
-        else if (id == ID_EDIT_PASTE)
-            action->setEnabled(CanPaste());
-        else if (id == ID_FILE_PRINT)
-            action->setEnabled(frame_ && frame_->CanPrint());
-    }
-}
-
 void CLorvexView::OnContextCommand(int commandId)
 {
     switch (commandId) {
-    case ID_EDIT_COPY: Copy(); break;
-    case ID_EDIT_CUT: Cut(); break;
-    case ID_EDIT_PASTE: Paste(); break;
+    case ID_EDIT_COPY: edit_.Copy(); break;
+    case ID_EDIT_CUT: edit_.Cut(); break;
+    case ID_EDIT_PASTE: edit_.Paste(); break;
     case ID_FILE_PRINT:
         if (frame_)
             frame_->Print();

@@ -1,111 +1,39 @@
-// The terminal's main view: owns the serial engine, polls it every 50 ms,
-// shows received text in the communications screen, drives RTS/DTR, shows
-// CTS/DSR and carries the form's buttons and check boxes.
+// The terminal's main view: the form of dialog 101 and what its controls
+// do. The port belongs to the view's port session; the view shows what the
+// session reports (received text in yellow, the port on-line or off-line)
+// and forwards the user's actions to it. The connection-status panel, the
+// Edit commands and the send path are parts of their own.
 #pragma once
 
-#include "terminal/core/CAsciiText.h"
-#include "terminal/ui/CLED_Ctrl.h"
 #include "common/serial/CSP_Support.h"
+#include "terminal/core/CAsciiText.h"
+#include "terminal/core/CPortSession.h"
+#include "terminal/ui/CEditCommands.h"
+#include "terminal/ui/CLED_Ctrl.h"
+#include "terminal/ui/CMainForm.h"
+#include "terminal/ui/CSendPath.h"
+#include "terminal/ui/ControlIds.h"
 
-#include <QFont>
-#include <QPixmap>
+#include <QColor>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
-#include <memory>
+#include <vector>
 
-class QAbstractButton;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QListWidget;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-
-namespace velmora::serial {
-class CRS232;
-}
 
 namespace velmora::lorvex {
 
+class CConfigRecord;
+class CConnectionPanel;
 class CLorvexApp;
 class CLorvexDoc;
 class CMainFrame;
 class CUserCmdScreen;
 class CVideoScreen;
-class CConfigRecord;
-
-// Control ids of the form (dialog 101).
-enum ViewControlId {
-    IDC_COMM_SCREEN = 1001,
-    IDC_LOCAL_SCREEN = 1002,
-    IDC_SETUP = 1003,
-    IDC_RTS = 1024,
-    IDC_DTR = 1025,
-    IDC_SERIAL_PORT_CHECK = 1026,
-    IDC_DISPLAY_RECEIVED = 1027,
-    IDC_SHOW_SPACES = 1028,
-    IDC_SHOW_CRLF = 1029,
-    IDC_TO_COMM = 1030,
-    IDC_TO_LOCAL = 1031,
-    IDC_WRAP_TEXT = 1032,
-    IDC_SEND_LF = 1033,
-    IDC_CTS_LABEL = 1034,
-    IDC_DSR_LABEL = 1035,
-    IDC_LO_HEADING = 1036,
-    IDC_HI_HEADING = 1037,
-    IDC_DOUBLE_CLICK_HINT = 1039,
-    IDC_USER_CMD_GROUP = 1041,
-    IDC_USER_CMD_FIRST = 1051,
-    IDC_USER_CMD_LAST = 1062,
-    IDC_TAGLINE = 1067,
-    IDC_WEB_LINK = 1068,
-    IDC_LOGO = 1069,
-    IDC_HEX_HEADING = 1088,
-    IDC_CTS_LO = 1132,
-    IDC_CTS_HI = 1133,
-    IDC_DSR_HI = 1139,
-    IDC_RTS_LO = 1141,
-    IDC_RTS_HI = 1142,
-    IDC_DTR_LO = 1143,
-    IDC_DTR_HI = 1144,
-    IDC_PORT_LED = 1145,
-    IDC_TO_COMM_LED = 1146,
-    IDC_SHOW_SPACES_LED = 1147,
-    IDC_SHOW_CRLF_LED = 1148,
-    IDC_SEND_LF_LED = 1149,
-    IDC_WRAP_LED = 1150,
-    IDC_SERIAL_PORT = 1162,
-    IDC_DSR_LO = 1166,
-    IDC_CHARSET_LIST = 1167,
-    IDC_NEW_LINE = 1175,
-    IDC_CHAR_HEADING = 1185,
-    IDC_STATUS_GROUP = 1192,
-    IDC_DECIMAL_HEADING = 1195,
-    IDC_SEPARATOR_2 = 1196,
-    IDC_SEPARATOR_1 = 1255,
-    IDC_CLEAR_COMM = 1297,
-    IDC_COMM_GROUP = 1299,
-    IDC_LOCAL_GROUP = 1300,
-    IDC_CHARSET_GROUP = 1303,
-    IDC_CLEAR_LOCAL = 1306,
-    IDC_SEND = 1307,
-    IDC_DISPLAY_LED = 1499,
-    IDC_TO_LOCAL_LED = 1500,
-};
-
-// Edit commands of the menu, toolbar and context menus.
-enum EditCommandId { ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_PASTE = 57637, ID_EDIT_UNDO = 57643, ID_FILE_PRINT = 57607 };
 
 class CLorvexView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PollTimerId = 101;
-    static constexpr int PollIntervalMs = 50;
-    static constexpr int MaxReadPerPoll = 4000;
-
     static const QString OnlineGroupText;
     static const QString OfflineGroupText;
     static const QColor OfflineBackground;
@@ -115,114 +43,99 @@ public:
 
     // The first initial update (runs once); later calls do nothing.
     void OnInitialUpdate(CMainFrame* frame, CLorvexDoc* document);
+    // True once the first initial update has run.
+    bool IsSetUp() const { return setUp_; }
 
+    // The port.
+    CPortSession& Session() { return session_; }
+    // Opens the port unless it is open; a failure shows the off-line state
+    // and, with `showError`, says why.
     void ConnectPort(bool showError, bool focusCommunications);
-    void ShowPortOffline();
-    void PollModemLines();
-    void OnRts();
-    void OnDtr();
-    void UpdatePortLabel();
-    void ApplyFontSize();
-    void ApplyWrap();
-    void UpdateCommandButtons();
-    void ClearCommScreen();
-    void ClearLocalScreen();
-    void SendLocalCommands();
-    void SendUserCommand(int index);
-    void NewLine();
-    // Copies the engine's five settings from the configuration.
-    void CopySettingsToEngine();
+    // The screen, its group title and the status panel for the port as it
+    // is now: on-line, or off-line (dark blue, "Serial port is off-line").
+    void ShowPortState();
+    // A configuration file was opened: the port closes, takes the file's
+    // settings and opens again, with a message if it cannot.
+    void ReconnectWithConfiguration();
     // The view's share of the Serial Port dialog's OK: new settings for the
-    // configuration and the engine, reopening only when the port changed.
-    void ApplySerialSettings(int port, int baud, char parity, int dataBits, int stopBits);
+    // configuration and the port; an open port with the same number keeps
+    // running, another number closes it and opens the new one.
+    void ApplySerialSettings(const LineSettings& settings);
     // The view's share of the Setup dialog's OK: the edited copy replaces
     // the configuration record.
     void ApplySetupResult(const CConfigRecord& edited);
+    // "Serial port  (COMn)" with the configuration's port.
+    void UpdatePortLabel();
 
-    // One poll of timer 101: modem lines, then at most 4000 received bytes.
-    void Poll();
-    void StartPolling();
-    void StopPolling();
-    bool IsPolling() const { return PollTimer != 0; }
+    // Display of the configuration.
+    void ApplyFontSize();
+    void ApplyWrap();
+    void UpdateCommandButtons();
+    // After New or Open: font, wrap, Send LF, command buttons; focus on the
+    // local commands window.
+    void RefreshAfterLoad();
 
-    // Edit commands on the focused screen.
-    bool CanUndo() const;
-    bool CanCut() const;
-    bool CanCopy() const;
-    bool CanPaste() const;
-    void Undo();
-    void Cut();
-    void Copy();
-    void Paste();
-    // Enables the entries of a context menu as the Edit menu would.
-    void PrepareContextMenu(QMenu* menu) const;
+    // Buttons and context-menu commands.
+    void ClearCommScreen();
+    void ClearLocalScreen();
+    void NewLine();
+    void SendLocalCommands();
+    void SendUserCommand(int index);
     void OnContextCommand(int commandId);
 
-    // Control lookup by id (tests and the dialogs of other parts).
+    // Parts of the view.
+    CVideoScreen* CommScreen() const { return form_.commScreen; }
+    CUserCmdScreen* LocalScreen() const { return form_.localScreen; }
+    // The character set panel fills this list (double-click sends).
+    QListWidget* CharSetList() const { return form_.charSetList; }
+    CConnectionPanel* StatusPanel() const { return form_.status; }
+    CEditCommands& EditCommands() { return edit_; }
+    const CEditCommands& EditCommands() const { return edit_; }
+    // 0: the character set sends to the communications screen, 1: into the
+    // local commands window.
+    int CharSetTarget() const { return charSetTarget_; }
+
+    // A control by id (tests and the dialogs of other windows), and what an
+    // indicator shows.
     QWidget* Control(int id) const;
+    int LedState(int id) const;
     CConfigRecord* Config() const;
     CLorvexDoc* Document() const { return document_; }
 
-    // Members other parts and the screens use.
-    CVideoScreen* CommScreen = nullptr;
-    CUserCmdScreen* LocalScreen = nullptr;
-    // The character set panel fills this list (double-click sends).
-    QListWidget* CharSetList = nullptr;
-    CAsciiText Ascii;
-    serial::CSP_Support Ports;
-    std::unique_ptr<serial::CRS232> Engine;
-    CLED_Ctrl Leds;
-    QFont TitleFont;
-    QPixmap Logo;
-    int PollTimer = 0;
-    int TimerBusy = 0;
-    int NewLineKey = 0;
-    int KeysToPort = 1;
-    int DisplayReceived = 0;
-    int ShowSpaces = 1;
-    int ShowCrLf = 1;
-    int CharSetTarget = 0;
-    int RedrawThreshold = 200;
-    int FirstUpdate = 1;
-    int AppliedFontCode = -1;
-    int CtsState = 0;
-    int DsrState = 0;
-    int RtsState = 0;
-    int DtrState = 0;
-
 signals:
-    // The engine's device went away and the view went off-line.
+    // The device went away and the view went off-line.
     void DeviceLost();
     // The Setup (1003) and Serial Port (1162) buttons: their dialogs answer.
     void SetupRequested();
     void SerialPortRequested();
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
-
 private:
-    void BuildForm();
-    QLabel* MakeLed(int id);
-    void ShowPair(int loId, int hiId, int state);
-    // RTS/DTR button: 2 high, 1 low, 0 off-line (button disabled).
-    void ToggleOutputLine(int buttonId, int loId, int hiId, int& state, void (serial::CRS232::*setLine)(bool));
-    void ToggleDisplayReceived();
-    void ToggleShowSpaces();
-    void ToggleShowCrLf();
+    void ConnectControls();
+    void PlaceFrame();
+    void ChooseInstalledPort();
+    void CopySettingsToSession();
+    void OnReceived(const QByteArray& bytes);
+    void OnClosed(CloseReason reason);
+    void OnSerialPortCheck();
     void OnWrapText();
     void OnSendLf();
-    void OnSerialPortCheck();
     void OnCharSetTarget(int target);
-    void SetCheck(int id, bool on);
-    void SetSendLfDisplay();
-    QWidget* FocusedScreen() const;
+    void ShowSendLf();
 
     CLorvexApp* app_ = nullptr;
     CMainFrame* frame_ = nullptr;
     CLorvexDoc* document_ = nullptr;
-    std::array<uint8_t, MaxReadPerPoll> receiveBuffer_{};
-    std::array<uint16_t, MaxReadPerPoll> displayBuffer_{};
-    QLabel* logoLabel_ = nullptr;
+    CMainForm form_;
+    CPortSession session_;
+    CEditCommands edit_;
+    CSendPath send_;
+    CLED_Ctrl leds_;
+    CAsciiText ascii_;
+    serial::CSP_Support ports_;
+    std::vector<uint16_t> displayBuffer_;
+    int charSetTarget_ = 0;
+    int appliedFontCode_ = -1;
+    bool setUp_ = false;
 };
 
 } // namespace velmora::lorvex

@@ -1,11 +1,11 @@
 #include "terminal/ui/CMainFrame.h"
 
-#include "terminal/ui/CLorvexApp.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"
-#include "common/serial/CRS232.h"
-#include "terminal/ui/CVideoScreen.h"
 #include "terminal/ui/CUserCmdScreen.h"
+#include "terminal/ui/CVideoScreen.h"
+#include "terminal/ui/CommandKeys.h"
 
 #include "common/ipc/PortRequest.h"
 #include "common/ipc/WindowDirectory.h"
@@ -62,10 +62,10 @@ QString CMainFrame::ServiceName() const
     return directory_ ? directory_->ServiceName() : QString();
 }
 
-QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt, const QKeySequence& shortcut)
+QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt)
 {
     auto* action = new QAction(text, this);
-    action->setObjectName(QString::number(id));
+    action->setObjectName(IdName(id));
     // Prompts are "status text\ntool tip".
     const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
     const QString status = split >= 0 ? prompt.left(split) : prompt;
@@ -73,23 +73,22 @@ QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prom
     action->setStatusTip(status);
     if (!tip.isEmpty())
         action->setToolTip(tip);
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
+    action->setShortcuts(CommandShortcuts(id));
     addAction(action);
     return action;
 }
 
 QAction* CMainFrame::Action(int commandId) const
 {
-    return findChild<QAction*>(QString::number(commandId));
+    return findChild<QAction*>(IdName(commandId));
 }
 
 void CMainFrame::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New\tCtrl+N"), QStringLiteral("Create a new configuration\nNew"), QKeySequence(QStringLiteral("Ctrl+N"))));
-    file->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Open an existing configuration\nOpen"), QKeySequence(QStringLiteral("Ctrl+O"))));
-    file->addAction(AddCommand(ID_FILE_SAVE, QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save the active configuration\nSave"), QKeySequence(QStringLiteral("Ctrl+S"))));
+    file->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New\tCtrl+N"), QStringLiteral("Create a new configuration\nNew")));
+    file->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Open an existing configuration\nOpen")));
+    file->addAction(AddCommand(ID_FILE_SAVE, QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save the active configuration\nSave")));
     file->addAction(AddCommand(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."), QStringLiteral("Save the active configuration with a new name\nSave As")));
     file->addSeparator();
     for (int i = 0; i < CLorvexApp::RecentFileCount; ++i) {
@@ -106,13 +105,9 @@ void CMainFrame::BuildMenus()
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
     QAction* undo = AddCommand(ID_EDIT_UNDO, QStringLiteral("Undo"), QStringLiteral("Undo the last action\nUndo"));
-    undo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Z")), QKeySequence(QStringLiteral("Alt+Backspace"))});
     QAction* cut = AddCommand(ID_EDIT_CUT, QStringLiteral("Cut"), QStringLiteral("Cut the selection and put it on the Clipboard\nCut"));
-    cut->setShortcuts({QKeySequence(QStringLiteral("Ctrl+X")), QKeySequence(QStringLiteral("Shift+Del"))});
     QAction* copy = AddCommand(ID_EDIT_COPY, QStringLiteral("Copy"), QStringLiteral("Copy the selection and put it on the Clipboard\nCopy"));
-    copy->setShortcuts({QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Ctrl+Ins"))});
     QAction* paste = AddCommand(ID_EDIT_PASTE, QStringLiteral("Paste"), QStringLiteral("Insert Clipboard contents into Local Commands window\nPaste"));
-    paste->setShortcuts({QKeySequence(QStringLiteral("Ctrl+V")), QKeySequence(QStringLiteral("Shift+Ins"))});
     for (QAction* a : {undo, cut, copy, paste})
         edit->addAction(a);
     connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -129,24 +124,25 @@ void CMainFrame::BuildMenus()
     help->addSeparator();
     help->addAction(AddCommand(ID_APP_ABOUT, QStringLiteral("About Lorvex..."), QStringLiteral("Display program information, version number and copyright\nAbout")));
 
-    // Commands without a menu entry: Print (toolbar and context menu),
-    // F1 help, the default help and the pane keys.
+    // Commands without a menu entry: Print (toolbar and context menu), Help
+    // (F1 reaches it through the application's help routing, in menus and
+    // dialogs too), the default help and the pane keys.
     QAction* print = AddCommand(ID_FILE_PRINT, QStringLiteral("Print"), QStringLiteral("Print the selection in the Communications window\nPrint"));
     print->setEnabled(false);
-    AddCommand(ID_HELP, QStringLiteral("Help"), QString(), QKeySequence(Qt::Key_F1));
+    AddCommand(ID_HELP, QStringLiteral("Help"), QString());
     AddCommand(ID_DEFAULT_HELP, QStringLiteral("Help"), QString());
-    AddCommand(ID_NEXT_PANE, QStringLiteral("Next Pane"), QString(), QKeySequence(Qt::Key_F6));
-    AddCommand(ID_PREV_PANE, QStringLiteral("Previous Pane"), QString(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    AddCommand(ID_NEXT_PANE, QStringLiteral("Next Pane"), QString());
+    AddCommand(ID_PREV_PANE, QStringLiteral("Previous Pane"), QString());
 
     connect(Action(ID_FILE_NEW), &QAction::triggered, this, [this] { app_->OnFileNew(); });
     connect(Action(ID_FILE_OPEN), &QAction::triggered, this, [this] { app_->OnFileOpen(); });
     connect(Action(ID_FILE_SAVE), &QAction::triggered, this, [this] { app_->OnFileSave(); });
     connect(Action(ID_FILE_SAVE_AS), &QAction::triggered, this, [this] { app_->OnFileSaveAs(); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    connect(undo, &QAction::triggered, this, [this] { if (view_) view_->Undo(); });
-    connect(cut, &QAction::triggered, this, [this] { if (view_) view_->Cut(); });
-    connect(copy, &QAction::triggered, this, [this] { if (view_) view_->Copy(); });
-    connect(paste, &QAction::triggered, this, [this] { if (view_) view_->Paste(); });
+    connect(undo, &QAction::triggered, this, [this] { if (view_) view_->EditCommands().Undo(); });
+    connect(cut, &QAction::triggered, this, [this] { if (view_) view_->EditCommands().Cut(); });
+    connect(copy, &QAction::triggered, this, [this] { if (view_) view_->EditCommands().Copy(); });
+    connect(paste, &QAction::triggered, this, [this] { if (view_) view_->EditCommands().Paste(); });
     connect(print, &QAction::triggered, this, &CMainFrame::Print);
     connect(Action(ID_HELP_TOPICS), &QAction::triggered, this, [this] { app_->OnHelpTopics(); });
     connect(Action(ID_HELP_USERS_GUIDE), &QAction::triggered, this, [this] { app_->OnHelpUsersGuide(); });
@@ -214,10 +210,10 @@ void CMainFrame::UpdateCommandStates()
     if (QAction* save = Action(ID_FILE_SAVE))
         save->setEnabled(app_->CanSave());
     const bool hasView = view_ != nullptr;
-    Action(ID_EDIT_UNDO)->setEnabled(hasView && view_->CanUndo());
-    Action(ID_EDIT_CUT)->setEnabled(hasView && view_->CanCut());
-    Action(ID_EDIT_COPY)->setEnabled(hasView && view_->CanCopy());
-    Action(ID_EDIT_PASTE)->setEnabled(hasView && view_->CanPaste());
+    Action(ID_EDIT_UNDO)->setEnabled(hasView && view_->EditCommands().CanUndo());
+    Action(ID_EDIT_CUT)->setEnabled(hasView && view_->EditCommands().CanCut());
+    Action(ID_EDIT_COPY)->setEnabled(hasView && view_->EditCommands().CanCopy());
+    Action(ID_EDIT_PASTE)->setEnabled(hasView && view_->EditCommands().CanPaste());
     Action(ID_FILE_PRINT)->setEnabled(CanPrint());
 }
 
@@ -248,22 +244,27 @@ void CMainFrame::Print()
         printHandler_();
 }
 
+void CMainFrame::ShowHelp(int context)
+{
+    ui::HelpWindow::Show(this, QStringLiteral("lorvex"), context);
+}
+
 void CMainFrame::OnHelp()
 {
-    ui::HelpWindow::Show(this, QStringLiteral("lorvex"), HelpContext != 0 ? HelpContext : DefaultHelpContext);
+    ShowHelp(CurrentHelpContext());
 }
 
 void CMainFrame::OnDefaultHelp()
 {
-    ui::HelpWindow::Show(this, QStringLiteral("lorvex"), DefaultHelpContext);
+    ShowHelp(DefaultHelpContext);
 }
 
 void CMainFrame::FocusPane(bool next)
 {
     if (!view_)
         return;
-    QWidget* panes[] = {view_->CommScreen, view_->LocalScreen};
-    const bool inComm = QApplication::focusWidget() == view_->CommScreen;
+    QWidget* panes[] = {view_->CommScreen(), view_->LocalScreen()};
+    const bool inComm = QApplication::focusWidget() == view_->CommScreen();
     Q_UNUSED(next);  // two panes: next and previous are the same move
     (inComm ? panes[1] : panes[0])->setFocus(Qt::OtherFocusReason);
 }
@@ -276,26 +277,21 @@ void CMainFrame::OnPostedMessage(unsigned message, int wParam, int lParam)
 
 int CMainFrame::OnPortRequest(int wParam, int lParam)
 {
-    if (!document_ || !view_ || !view_->Engine)
+    if (!document_ || !view_)
         return 1;
-    serial::CRS232& engine = *view_->Engine;
-    const int port = lParam & 0xFF;
+    CPortSession& session = view_->Session();
+    const bool samePort = (lParam & 0xFF) == session.Settings().port;
     switch (wParam) {
     case ipc::PortRequestReleasePort:
-        if (port == engine.PortNumber && engine.IsOpen()) {
-            engine.Close();
-            view_->ShowPortOffline();
-        }
+        if (samePort)
+            session.Close(CloseReason::PortRequest);
         break;
     case ipc::PortRequestTakeBackPort:
-        if (port == engine.PortNumber && !engine.IsOpen())
+        if (samePort)
             view_->ConnectPort(false, false);
         break;
     case ipc::PortRequestRelease:
-        if (engine.IsOpen()) {
-            engine.Close();
-            view_->ShowPortOffline();
-        }
+        session.Close(CloseReason::PortRequest);
         break;
     case ipc::PortRequestTakeBack:
         view_->ConnectPort(false, false);

@@ -4,6 +4,8 @@
 // port requests from other programs.
 #pragma once
 
+#include "terminal/ui/ControlIds.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -22,30 +24,10 @@ class CLorvexApp;
 class CLorvexDoc;
 class CLorvexView;
 
-// Menu and toolbar commands.
-enum FrameCommandId {
-    ID_FILE_NEW = 57600,
-    ID_FILE_OPEN = 57601,
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
-    ID_FILE_MRU_FIRST = 57616,
-    ID_APP_EXIT = 57665,
-    ID_APP_ABOUT = 57664,
-    ID_HELP = 57670,
-    ID_DEFAULT_HELP = 57671,
-    ID_HELP_TOPICS = 32805,
-    ID_HELP_USERS_GUIDE = 32829,
-    ID_HELP_MAKER_WEB = 32803,
-    ID_HELP_PRODUCT_WEB = 32825,
-    ID_HELP_WHITE_PAPER = 32834,
-    ID_NEXT_PANE = 57680,
-    ID_PREV_PANE = 57681,
-};
-
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int DefaultHelpContext = 103;
+    static constexpr int DefaultHelpContext = HelpContextMainWindow;
 
     explicit CMainFrame(CLorvexApp* app);
     ~CMainFrame() override;
@@ -57,8 +39,12 @@ public:
     // Help context shown by Help and F1: 106 / 107 while the port and setup
     // dialogs are open, else 103.
     int HelpContext = DefaultHelpContext;
+    // The context Help shows now: HelpContext, or the default when it is 0.
+    int CurrentHelpContext() const { return HelpContext != 0 ? HelpContext : DefaultHelpContext; }
     void OnHelp();
     void OnDefaultHelp();
+    // Shows the help page of `context`.
+    void ShowHelp(int context);
 
     // WM_PORT_REQUEST: always answers 1.
     int OnPortRequest(int wParam, int lParam);
@@ -84,7 +70,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QAction* AddCommand(int id, const QString& text, const QString& prompt, const QKeySequence& shortcut = {});
+    // An action for command `id` with its shortcuts from the command table.
+    QAction* AddCommand(int id, const QString& text, const QString& prompt);
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();

@@ -1,20 +1,27 @@
 #include "terminal/ui/CUserCmdScreen.h"
 
 #include "terminal/core/CAsciiText.h"
-#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CommandKeys.h"
 #include "terminal/ui/ContextMenu.h"
+#include "terminal/ui/ControlIds.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 
 namespace velmora::lorvex {
 
 CUserCmdScreen::CUserCmdScreen(QWidget* parent) : QPlainTextEdit(parent)
 {
-    setObjectName(QString::number(ControlId));
+    setObjectName(IdName(ControlId));
     setTabChangesFocus(false);
+    // No wrapping: a command is one line of the port's traffic; both scroll
+    // bars are always there.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font(QStringLiteral("Lucida Console"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -39,18 +46,32 @@ void CUserCmdScreen::SetFontPoints(double points)
     setFont(f);
 }
 
+void CUserCmdScreen::Clear()
+{
+    clear();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
 void CUserCmdScreen::TypeChar(int keyCode)
 {
     static const CAsciiText ascii;
-    if (keyCode == 8) {
-        textCursor().deletePreviousChar();
-    } else if (keyCode == 13 || keyCode == 10) {
+    if (keyCode == 8)
+        return;  // Ctrl+H: the Backspace key itself deletes
+    if (keyCode == 13) {
         insertPlainText(QStringLiteral("\n"));
     } else if (keyCode < 32 || keyCode > 126) {
-        insertPlainText(ascii.GetHexEscape(keyCode));
+        insertPlainText(ascii.GetHexEscape(keyCode));  // Ctrl+J gives \x0a, not a line break
     } else {
         insertPlainText(QString(QChar(keyCode)));
     }
+    TrackCaret(keyCode == 13);
+}
+
+void CUserCmdScreen::TrackCaret(bool lineStart)
+{
+    if (lineStart)
+        horizontalScrollBar()->setValue(0);
     ensureCursorVisible();
 }
 
@@ -67,25 +88,44 @@ bool CUserCmdScreen::focusNextPrevChild(bool)
     return false;
 }
 
+bool CUserCmdScreen::event(QEvent* event)
+{
+    // A command's key belongs to the command (the frame's Undo, Cut, Copy
+    // and Paste act on this window), not to the text control's own handling.
+    if (event->type() == QEvent::ShortcutOverride && CommandForKey(static_cast<QKeyEvent*>(event)) != 0) {
+        event->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void CUserCmdScreen::keyPressEvent(QKeyEvent* event)
 {
+    // Here only when the command is disabled: the key does nothing.
+    if (CommandForKey(event) != 0) {
+        event->accept();
+        return;
+    }
     const int key = event->key();
-    QString text = event->text();
+    const QString text = event->text();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         TypeChar(9);
         return;
     }
+    if (key == Qt::Key_Escape) {
+        TypeChar(27);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        TypeChar(13);
+        return;
+    }
     // Editing and moving keys keep their usual behaviour; so do the
-    // shortcuts (undo, cut, copy, paste, select all).
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Return || key == Qt::Key_Enter ||
-        text.isEmpty() || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
-        event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
-        event->matches(QKeySequence::Paste) || event->matches(QKeySequence::SelectAll)) {
-        if (key == Qt::Key_Escape) {
-            TypeChar(27);
-            return;
-        }
+    // remaining shortcuts (redo, select all).
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || text.isEmpty() || event->matches(QKeySequence::Redo) ||
+        event->matches(QKeySequence::SelectAll)) {
         QPlainTextEdit::keyPressEvent(event);
+        ensureCursorVisible();
         return;
     }
     for (QChar c : text)
@@ -102,17 +142,18 @@ void CUserCmdScreen::insertFromMimeData(const QMimeData* source)
 QMenu* CUserCmdScreen::CreateContextMenu(QWidget* parent)
 {
     return BuildContextMenu(parent, QStringLiteral("Local_Cmds"),
-                            {{57635, "Cut"},
-                             {57634, "Copy"},
-                             {57637, "Paste"},
-                             {1306, "Clear Local Commands Window"},
-                             {1307, "Send to Communications Window"}},
+                            {{ID_EDIT_CUT, "Cut"},
+                             {ID_EDIT_COPY, "Copy"},
+                             {ID_EDIT_PASTE, "Paste"},
+                             {IDC_CLEAR_LOCAL, "Clear Local Commands Window"},
+                             {IDC_SEND, "Send to Communications Window"}},
                             [this](int id) { emit ContextCommand(id); });
 }
 
 void CUserCmdScreen::contextMenuEvent(QContextMenuEvent* event)
 {
-    RunContextMenu(this, CreateContextMenu(this), owner_, event->globalPos());
+    RunContextMenu(this, CreateContextMenu(this), [this](QMenu* menu) { emit ContextMenuPreparing(menu); },
+                   event->globalPos());
 }
 
 } // namespace velmora::lorvex

@@ -1,8 +1,8 @@
 #include "terminal/ui/CVideoScreen.h"
 
-#include "terminal/ui/CLorvexView.h"
+#include "terminal/ui/CommandKeys.h"
 #include "terminal/ui/ContextMenu.h"
-#include "common/serial/CRS232.h"
+#include "terminal/ui/ControlIds.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -139,8 +139,7 @@ void CVideoScreen::TrimHistory()
 void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
 {
     SetInsertionColour(TransmittedColour);
-    const int threshold = owner_ ? owner_->RedrawThreshold : 200;
-    AppendSuspended(count, chars, count > threshold);
+    AppendSuspended(count, chars, count > RedrawThreshold);
 }
 
 void CVideoScreen::AppendSuspended(int count, const uint16_t* chars, bool suspend)
@@ -164,19 +163,30 @@ void CVideoScreen::ScrollToEnd()
 void CVideoScreen::TypeChar(int keyCode)
 {
     moveCursor(QTextCursor::End);
-    const int newLineKey = owner_ ? owner_->NewLineKey : 0;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    WritePiece(cursor, renderer_.Typed(keyCode, newLineKey));
+    WritePiece(cursor, renderer_.Typed(keyCode));
     TrimHistory();
-    if (owner_ && newLineKey != 1 && owner_->KeysToPort == 1 && owner_->Engine && owner_->Engine->IsOpen()) {
-        const unsigned char byte = static_cast<unsigned char>(keyCode & 0xFF);
-        owner_->Engine->Write(&byte, 1);
-    }
-    // Keep the end of the text in view, also sideways when lines do not wrap;
-    // a carriage return goes back to the left edge.
+    emit Typed(keyCode);
+    TrackEnd(keyCode == CScreenRenderer::LineBreakChar);
+}
+
+void CVideoScreen::InsertLineBreak()
+{
     moveCursor(QTextCursor::End);
-    if (keyCode == CScreenRenderer::LineBreakChar)
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    WritePiece(cursor, renderer_.Typed('\n', 1));
+    TrimHistory();
+    TrackEnd(true);
+}
+
+void CVideoScreen::TrackEnd(bool lineStart)
+{
+    // Keep the end of the text in view, also sideways when lines do not wrap;
+    // a new line goes back to the left edge.
+    moveCursor(QTextCursor::End);
+    if (lineStart)
         horizontalScrollBar()->setValue(0);
     ensureCursorVisible();
 }
@@ -215,11 +225,16 @@ QString CVideoScreen::ShownText() const
     return TextBetween(0, document()->characterCount() - 1);
 }
 
+QString CVideoScreen::SelectedText() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextBetween(cursor.selectionStart(), cursor.selectionEnd());
+}
+
 QMimeData* CVideoScreen::createMimeDataFromSelection() const
 {
     auto* data = new QMimeData;
-    const QTextCursor cursor = textCursor();
-    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    data->setText(SelectedText());
     return data;
 }
 
@@ -239,8 +254,25 @@ bool CVideoScreen::focusNextPrevChild(bool)
     return false;
 }
 
+bool CVideoScreen::event(QEvent* event)
+{
+    // A command's key belongs to the command: the text control must not take
+    // it first (it would copy on Ctrl+C itself).
+    if (event->type() == QEvent::ShortcutOverride && CommandForKey(static_cast<QKeyEvent*>(event)) != 0) {
+        event->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void CVideoScreen::keyPressEvent(QKeyEvent* event)
 {
+    // A command's key arrives here only when its command is disabled: it
+    // does nothing, and above all is not sent (Ctrl+S would be XOFF).
+    if (CommandForKey(event) != 0) {
+        event->accept();
+        return;
+    }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
@@ -283,16 +315,17 @@ void CVideoScreen::keyPressEvent(QKeyEvent* event)
 QMenu* CVideoScreen::CreateContextMenu(QWidget* parent)
 {
     return BuildContextMenu(parent, QStringLiteral("Communications"),
-                            {{57634, "Copy"},
-                             {57607, "Print Communications Window"},
-                             {1297, "Clear Communications Window"},
-                             {1175, "New Line"}},
+                            {{ID_EDIT_COPY, "Copy"},
+                             {ID_FILE_PRINT, "Print Communications Window"},
+                             {IDC_CLEAR_COMM, "Clear Communications Window"},
+                             {IDC_NEW_LINE, "New Line"}},
                             [this](int id) { emit ContextCommand(id); });
 }
 
 void CVideoScreen::contextMenuEvent(QContextMenuEvent* event)
 {
-    RunContextMenu(this, CreateContextMenu(this), owner_, event->globalPos());
+    RunContextMenu(this, CreateContextMenu(this), [this](QMenu* menu) { emit ContextMenuPreparing(menu); },
+                   event->globalPos());
 }
 
 } // namespace velmora::lorvex

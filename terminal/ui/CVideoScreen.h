@@ -10,16 +10,16 @@
 
 #include <cstdint>
 
-class QMenu;
+#include <QMenu>
 
 namespace velmora::lorvex {
-
-class CLorvexView;
 
 class CVideoScreen : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int ControlId = 1001;
+    // Appends longer than this many characters are drawn once at the end.
+    static constexpr int RedrawThreshold = 200;
     // Lines kept before the oldest whole lines are dropped: a terminal left
     // running on a chatty device must not grow without bound.
     static constexpr int DefaultHistoryLines = 100000;
@@ -39,7 +39,6 @@ public:
 
     explicit CVideoScreen(QWidget* parent = nullptr);
 
-    void SetOwner(CLorvexView* owner) { owner_ = owner; }
     CScreenRenderer& Renderer() { return renderer_; }
 
     // Appends characters (low 8 bits of each) at the end in the current
@@ -49,8 +48,11 @@ public:
     void AppendTransmitted(int count, const uint16_t* chars);
     // AppendText with redrawing suspended while the text goes in.
     void AppendSuspended(int count, const uint16_t* chars, bool suspend);
-    // A key code as if typed (the New Line button uses this).
+    // A key code as if typed: shown in green and reported with Typed for
+    // the port.
     void TypeChar(int keyCode);
+    // The New Line button: a line break at the end; nothing for the port.
+    void InsertLineBreak();
 
     // Colour of text appended from now on (bold).
     void SetInsertionColour(const QColor& colour);
@@ -69,15 +71,23 @@ public:
     void ScrollToEnd();
     // The text as shown, lines cut by the length limit joined again.
     QString ShownText() const;
+    // The selected text as shown, joined across the length limit's cuts as
+    // Copy puts it on the clipboard (printing a selection uses it too).
+    QString SelectedText() const;
 
     // The "Communications" context menu (commands go to the owner).
     QMenu* CreateContextMenu(QWidget* parent);
 
 signals:
+    // A character typed into the screen (already shown): for the port.
+    void Typed(int keyCode);
     // A context-menu command: 57634 Copy, 57607 Print, 1297 Clear, 1175 New Line.
     void ContextCommand(int commandId);
+    // The context menu is about to open: its commands get enabled.
+    void ContextMenuPreparing(QMenu* menu);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -87,10 +97,12 @@ protected:
 
 private:
     void WritePiece(QTextCursor& cursor, const QString& piece);
+    // Brings the end of the text into view; `lineStart` scrolls back to the
+    // left edge first.
+    void TrackEnd(bool lineStart);
     void TrimHistory();
     QString TextBetween(int from, int to) const;
 
-    CLorvexView* owner_ = nullptr;
     CScreenRenderer renderer_;
     QTextCharFormat format_;
     int historyCharacters_ = DefaultHistoryCharacters;

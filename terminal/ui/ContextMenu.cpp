@@ -1,7 +1,5 @@
 #include "terminal/ui/ContextMenu.h"
 
-#include "terminal/ui/CLorvexView.h"
-
 #include <QMenu>
 
 namespace velmora::lorvex {
@@ -20,11 +18,11 @@ QMenu* BuildContextMenu(QWidget* parent, const QString& name, std::initializer_l
     return menu;
 }
 
-void RunContextMenu(QWidget* screen, QMenu* menu, const CLorvexView* owner, const QPoint& globalPos)
+void RunContextMenu(QWidget* screen, QMenu* menu, const std::function<void(QMenu*)>& prepare, const QPoint& globalPos)
 {
     screen->setFocus(Qt::MouseFocusReason);
-    if (owner)
-        owner->PrepareContextMenu(menu);
+    if (prepare)
+        prepare(menu);
     menu->exec(globalPos);
     delete menu;
 }

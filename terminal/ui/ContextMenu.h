@@ -13,8 +13,6 @@ class QWidget;
 
 namespace velmora::lorvex {
 
-class CLorvexView;
-
 struct MenuCommand {
     int id;
     const char* text;
@@ -23,7 +21,8 @@ struct MenuCommand {
 QMenu* BuildContextMenu(QWidget* parent, const QString& name, std::initializer_list<MenuCommand> items,
                         const std::function<void(int)>& onCommand);
 
-// Focuses the screen, lets the view enable the items, and runs the menu.
-void RunContextMenu(QWidget* screen, QMenu* menu, const CLorvexView* owner, const QPoint& globalPos);
+// Focuses the screen, lets `prepare` enable the items, runs the menu and
+// deletes it.
+void RunContextMenu(QWidget* screen, QMenu* menu, const std::function<void(QMenu*)>& prepare, const QPoint& globalPos);
 
 } // namespace velmora::lorvex

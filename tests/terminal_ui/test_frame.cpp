@@ -6,7 +6,6 @@
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
-#include "common/serial/CRS232.h"
 #include "terminal/ui/CVideoScreen.h"
 
 #include "common/ui/HelpWindow.h"
@@ -53,7 +52,7 @@ TEST(FramePortRequest, ReleaseAndTakeBackFromAnotherProcess)
     CLorvexView* view = run.view;
     ASSERT_TRUE(run.frame->IsPublished()) << "no session bus: run under dbus-run-session";
     const QString service = run.frame->ServiceName();
-    ASSERT_TRUE(view->Engine->IsOpen());
+    ASSERT_TRUE(view->Session().IsOpen());
 
     struct Step {
         int wParam;
@@ -72,10 +71,10 @@ TEST(FramePortRequest, ReleaseAndTakeBackFromAnotherProcess)
     velmora::testing::ModalWatcher watcher;
     for (const Step& s : steps) {
         ASSERT_TRUE(PostFromOutside(service, s.wParam, s.lParam)) << s.wParam;
-        EXPECT_TRUE(WaitFor([&] { return view->Engine->IsOpen() == s.openAfter; }, 2000)) << s.wParam << " " << s.lParam;
+        EXPECT_TRUE(WaitFor([&] { return view->Session().IsOpen() == s.openAfter; }, 2000)) << s.wParam << " " << s.lParam;
         velmora::testing::ProcessEvents(30);
-        EXPECT_EQ(view->Engine->IsOpen(), s.openAfter) << s.wParam << " " << s.lParam;
-        EXPECT_EQ(view->CommScreen->Background(), s.openAfter ? QColor(Qt::black) : QColor(0, 0, 102));
+        EXPECT_EQ(view->Session().IsOpen(), s.openAfter) << s.wParam << " " << s.lParam;
+        EXPECT_EQ(view->CommScreen()->Background(), s.openAfter ? QColor(Qt::black) : QColor(0, 0, 102));
     }
     EXPECT_TRUE(watcher.texts.isEmpty());
     EXPECT_EQ(run.frame->OnPortRequest(12345, 0), 1);
@@ -173,8 +172,8 @@ TEST(FrameHelp, F1FollowsTheHelpContext)
     velmora::testing::CleanEnvironment env;
     velmora::testing::RunningApp run({});
     run.frame->activateWindow();
-    run.view->CommScreen->setFocus();
-    QTest::keyClick(run.view->CommScreen, Qt::Key_F1);
+    run.view->CommScreen()->setFocus();
+    QTest::keyClick(run.view->CommScreen(), Qt::Key_F1);
     ASSERT_NE(ui::HelpWindow::Current(), nullptr);
     EXPECT_EQ(ui::HelpWindow::Current()->Context(), 103);
     run.frame->HelpContext = 107;

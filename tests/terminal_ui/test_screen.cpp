@@ -4,9 +4,9 @@
 
 #include "terminal/core/CConfigRecord.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CConnectionPanel.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
-#include "common/serial/CRS232.h"
 #include "terminal/ui/CUserCmdScreen.h"
 #include "terminal/ui/CVideoScreen.h"
 
@@ -36,22 +36,22 @@ protected:
         ASSERT_TRUE(run->started);
         view = run->view;
         // The tests poll by hand, one tick at a time.
-        view->StopPolling();
-        ASSERT_TRUE(view->Engine->IsOpen());
+        view->Session().StopPolling();
+        ASSERT_TRUE(view->Session().IsOpen());
     }
     // Sends bytes from the device and runs one poll once they all wait.
     void Receive(const std::vector<unsigned char>& bytes)
     {
-        const int before = view->Engine->InQueueCount();
+        const int before = view->Session().WaitingBytes();
         pty.Send(bytes);
-        ASSERT_TRUE(WaitFor([&] { return view->Engine->InQueueCount() >= before + static_cast<int>(bytes.size()); }));
-        view->Poll();
+        ASSERT_TRUE(WaitFor([&] { return view->Session().WaitingBytes() >= before + static_cast<int>(bytes.size()); }));
+        view->Session().Poll();
     }
-    QString Shown() const { return view->CommScreen->toPlainText(); }
+    QString Shown() const { return view->CommScreen()->toPlainText(); }
     // Colour of the character at `pos` of the screen.
     QColor ColourAt(int pos) const
     {
-        QTextCursor cursor(view->CommScreen->document());
+        QTextCursor cursor(view->CommScreen()->document());
         cursor.setPosition(pos + 1);
         return cursor.charFormat().foreground().color();
     }
@@ -81,11 +81,11 @@ TEST_F(ScreenTest, ReceivedLinesAreYellowAndCrLfShownOnRequest)
     EXPECT_EQ(Shown(), QStringLiteral("AB\nCD"));
     for (int pos : {0, 1, 3, 4})
         EXPECT_EQ(ColourAt(pos), QColor(255, 255, 0)) << pos;
-    EXPECT_TRUE(view->CommScreen->document()->begin().begin().fragment().charFormat().font().bold());
+    EXPECT_TRUE(view->CommScreen()->document()->begin().begin().fragment().charFormat().font().bold());
 
     view->ClearCommScreen();
     QTest::mouseClick(view->Control(IDC_SHOW_CRLF), Qt::LeftButton);
-    EXPECT_EQ(view->ShowCrLf, 1);
+    EXPECT_TRUE(view->StatusPanel()->ShowCrLf());
     Receive(Bytes({'A', 'B', 13, 10, 'C', 'D'}));
     EXPECT_EQ(Shown(), QStringLiteral("AB{CR}{LF}\nCD"));
 }
@@ -109,23 +109,23 @@ TEST_F(ScreenTest, OnePollTakesAtMost4000Bytes)
     // The pty driver hands over at most about 4 KB at a time: wait until
     // more than one poll's worth is queued.
     pty.Send(data);
-    ASSERT_TRUE(WaitFor([&] { return view->Engine->InQueueCount() > 4000; }));
-    view->Poll();
-    EXPECT_EQ(view->CommScreen->ShownText().size(), 4000);
-    ASSERT_TRUE(WaitFor([&] { return view->Engine->InQueueCount() >= 500; }));
-    view->Poll();
-    EXPECT_EQ(view->CommScreen->ShownText(), QString::fromLatin1(reinterpret_cast<const char*>(data.data()), 4500));
+    ASSERT_TRUE(WaitFor([&] { return view->Session().WaitingBytes() > 4000; }));
+    view->Session().Poll();
+    EXPECT_EQ(view->CommScreen()->ShownText().size(), 4000);
+    ASSERT_TRUE(WaitFor([&] { return view->Session().WaitingBytes() >= 500; }));
+    view->Session().Poll();
+    EXPECT_EQ(view->CommScreen()->ShownText(), QString::fromLatin1(reinterpret_cast<const char*>(data.data()), 4500));
     // A stream without line breaks is cut into lines of the length limit.
-    EXPECT_EQ(view->CommScreen->document()->blockCount(), 3);
+    EXPECT_EQ(view->CommScreen()->document()->blockCount(), 3);
 }
 
 TEST_F(ScreenTest, DisplayOffKeepsDrainingThePort)
 {
     Start();
     QTest::mouseClick(view->Control(IDC_DISPLAY_RECEIVED), Qt::LeftButton);
-    EXPECT_EQ(view->DisplayReceived, 0);
+    EXPECT_FALSE(view->StatusPanel()->DisplayReceived());
     Receive(Bytes({'l', 'o', 's', 't'}));
-    EXPECT_EQ(view->Engine->InQueueCount(), 0);
+    EXPECT_EQ(view->Session().WaitingBytes(), 0);
     QTest::mouseClick(view->Control(IDC_DISPLAY_RECEIVED), Qt::LeftButton);
     Receive(Bytes({'X'}));
     EXPECT_EQ(Shown(), QStringLiteral("X"));
@@ -134,7 +134,7 @@ TEST_F(ScreenTest, DisplayOffKeepsDrainingThePort)
 TEST_F(ScreenTest, TypedTabAndBackspaceAreSentAndShown)
 {
     Start();
-    CVideoScreen* screen = view->CommScreen;
+    CVideoScreen* screen = view->CommScreen();
     screen->setFocus();
     QTest::keyClick(screen, Qt::Key_A);
     QTest::keyClick(screen, Qt::Key_Tab);
@@ -150,8 +150,8 @@ TEST_F(ScreenTest, TypingOfflineShowsGreenAndSendsNothing)
 {
     Start();
     QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
-    ASSERT_FALSE(view->Engine->IsOpen());
-    QTest::keyClicks(view->CommScreen, QStringLiteral("hi"));
+    ASSERT_FALSE(view->Session().IsOpen());
+    QTest::keyClicks(view->CommScreen(), QStringLiteral("hi"));
     EXPECT_EQ(Shown(), QStringLiteral("hi"));
     EXPECT_EQ(ColourAt(1), QColor(0, 255, 0));
     EXPECT_TRUE(Transmitted().empty());
@@ -160,7 +160,7 @@ TEST_F(ScreenTest, TypingOfflineShowsGreenAndSendsNothing)
 TEST_F(ScreenTest, NewLineBreaksTheLineAndSendsNothing)
 {
     Start();
-    QTest::keyClicks(view->CommScreen, QStringLiteral("x"));
+    QTest::keyClicks(view->CommScreen(), QStringLiteral("x"));
     Transmitted();
     QTest::mouseClick(view->Control(IDC_NEW_LINE), Qt::LeftButton);
     EXPECT_EQ(Shown(), QStringLiteral("x\n"));
@@ -184,17 +184,17 @@ TEST_F(ScreenTest, SendLocalCommandsConvertsLineBreaksAndEscapes)
     };
     for (const Case& c : cases) {
         view->ClearLocalScreen();
-        view->LocalScreen->setPlainText(c.text);
+        view->LocalScreen()->setPlainText(c.text);
         if ((run->app.Document->Record.SendLf() == 1) != c.sendLf)
             QTest::mouseClick(view->Control(IDC_SEND_LF), Qt::LeftButton);
         QTest::mouseClick(view->Control(IDC_SEND), Qt::LeftButton);
         EXPECT_EQ(Transmitted(), c.sent) << c.text.toStdString();
-        EXPECT_EQ(view->LocalScreen->toPlainText(), c.text);  // sending keeps the text
-        EXPECT_EQ(QApplication::focusWidget(), view->LocalScreen);
+        EXPECT_EQ(view->LocalScreen()->toPlainText(), c.text);  // sending keeps the text
+        EXPECT_EQ(QApplication::focusWidget(), view->LocalScreen());
     }
     // The echo of "\x41\x0D" is A and a line break, in green.
     view->ClearCommScreen();
-    view->LocalScreen->setPlainText(QStringLiteral("\\x41\\x0D"));
+    view->LocalScreen()->setPlainText(QStringLiteral("\\x41\\x0D"));
     view->SendLocalCommands();
     EXPECT_EQ(Shown(), QStringLiteral("A\n"));
     EXPECT_EQ(ColourAt(0), QColor(0, 255, 0));
@@ -204,7 +204,7 @@ TEST_F(ScreenTest, SendEchoesAlsoWhenThePortIsClosed)
 {
     Start();
     QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
-    view->LocalScreen->setPlainText(QStringLiteral("ping"));
+    view->LocalScreen()->setPlainText(QStringLiteral("ping"));
     view->SendLocalCommands();
     EXPECT_EQ(Shown(), QStringLiteral("ping"));
     EXPECT_TRUE(Transmitted().empty());
@@ -213,7 +213,7 @@ TEST_F(ScreenTest, SendEchoesAlsoWhenThePortIsClosed)
 TEST_F(ScreenTest, TypingInLocalWindowGivesEscapes)
 {
     Start();
-    CUserCmdScreen* local = view->LocalScreen;
+    CUserCmdScreen* local = view->LocalScreen();
     local->setFocus();
     QTest::keyClicks(local, QStringLiteral("A"));
     QTest::keyClick(local, Qt::Key_Tab);
@@ -231,11 +231,11 @@ TEST_F(ScreenTest, UserCommandSendsAndFocusesTheScreen)
     Start();
     SetUserCommand(0, QStringLiteral("Read"), QStringLiteral("Read\\x0d"));
     EXPECT_EQ(Button(1051)->text(), QStringLiteral("Read"));
-    view->LocalScreen->setFocus();
+    view->LocalScreen()->setFocus();
     QTest::mouseClick(Button(1051), Qt::LeftButton);
     EXPECT_EQ(Transmitted(), Bytes({'R', 'e', 'a', 'd', 13}));
     EXPECT_EQ(Shown(), QStringLiteral("Read\n"));
-    EXPECT_EQ(QApplication::focusWidget(), view->CommScreen);
+    EXPECT_EQ(QApplication::focusWidget(), view->CommScreen());
 }
 
 TEST_F(ScreenTest, ClearTextCommandClearsAndOtherCaseIsSent)
@@ -271,25 +271,25 @@ TEST_F(ScreenTest, CopyFromScreenPasteOnlyIntoLocalWindow)
 {
     Start();
     Receive(Bytes({'c', 'o', 'p', 'y'}));
-    view->CommScreen->setFocus();
-    view->CommScreen->selectAll();
-    EXPECT_TRUE(view->CanCopy());
-    EXPECT_FALSE(view->CanPaste());
-    view->Copy();
+    view->CommScreen()->setFocus();
+    view->CommScreen()->selectAll();
+    EXPECT_TRUE(view->EditCommands().CanCopy());
+    EXPECT_FALSE(view->EditCommands().CanPaste());
+    view->EditCommands().Copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy"));
-    view->Paste();  // not in the screen
+    view->EditCommands().Paste();  // not in the screen
     EXPECT_EQ(Shown(), QStringLiteral("copy"));
-    view->LocalScreen->setFocus();
-    EXPECT_TRUE(view->CanPaste());
-    view->Paste();
-    EXPECT_EQ(view->LocalScreen->toPlainText(), QStringLiteral("copy"));
+    view->LocalScreen()->setFocus();
+    EXPECT_TRUE(view->EditCommands().CanPaste());
+    view->EditCommands().Paste();
+    EXPECT_EQ(view->LocalScreen()->toPlainText(), QStringLiteral("copy"));
 }
 
 TEST_F(ScreenTest, ContextMenusCarryTheirCommands)
 {
     Start();
-    std::unique_ptr<QMenu> comm(view->CommScreen->CreateContextMenu(nullptr));
-    std::unique_ptr<QMenu> local(view->LocalScreen->CreateContextMenu(nullptr));
+    std::unique_ptr<QMenu> comm(view->CommScreen()->CreateContextMenu(nullptr));
+    std::unique_ptr<QMenu> local(view->LocalScreen()->CreateContextMenu(nullptr));
     EXPECT_EQ(comm->title(), QStringLiteral("Communications"));
     EXPECT_EQ(local->title(), QStringLiteral("Local_Cmds"));
     QStringList commTexts, localTexts;
@@ -301,7 +301,7 @@ TEST_F(ScreenTest, ContextMenusCarryTheirCommands)
               QStringLiteral("57634=Copy|57607=Print Communications Window|1297=Clear Communications Window|1175=New Line"));
     EXPECT_EQ(localTexts.join(QLatin1Char('|')),
               QStringLiteral("57635=Cut|57634=Copy|57637=Paste|1306=Clear Local Commands Window|1307=Send to Communications Window"));
-    view->LocalScreen->setPlainText(QStringLiteral("Z"));
+    view->LocalScreen()->setPlainText(QStringLiteral("Z"));
     local->actions().last()->trigger();
     EXPECT_EQ(Transmitted(), Bytes({'Z'}));
 }

@@ -5,7 +5,6 @@
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
-#include "common/serial/CRS232.h"
 #include "terminal/ui/CVideoScreen.h"
 #include "tests/support/FakeModemPort.h"
 
@@ -63,14 +62,14 @@ TEST(ViewStartup, OpensTheConfiguredPortWithTheTitleAndIndicators)
     velmora::testing::RunningApp run({QStringLiteral("-C3"), QStringLiteral("-B19200"), QStringLiteral("-PE"),
                                       QStringLiteral("-D7"), QStringLiteral("-S2")});
     CLorvexView* view = run.view;
-    ASSERT_TRUE(view->Engine->IsOpen());
+    ASSERT_TRUE(view->Session().IsOpen());
     EXPECT_EQ(run.frame->windowTitle(), QStringLiteral("Velmora Lorvex (COM3 @ 19.2K-E-7-2)"));
-    EXPECT_EQ(view->Engine->BaudRate, 19200);
-    EXPECT_EQ(view->Engine->Parity, 'E');
+    EXPECT_EQ(view->Session().Settings().baud, 19200);
+    EXPECT_EQ(view->Session().Settings().parity, 'E');
     EXPECT_EQ(qobject_cast<QAbstractButton*>(view->Control(IDC_SERIAL_PORT_CHECK))->text(), QStringLiteral("Serial port  (COM3)"));
     EXPECT_TRUE(Checked(view, IDC_SERIAL_PORT_CHECK));
     EXPECT_EQ(Led(view, IDC_PORT_LED), 5);
-    EXPECT_EQ(view->CommScreen->Background(), QColor(Qt::black));
+    EXPECT_EQ(view->CommScreen()->Background(), QColor(Qt::black));
     EXPECT_EQ(qobject_cast<QGroupBox*>(view->Control(IDC_COMM_GROUP))->title(), CLorvexView::OnlineGroupText);
     // Display flags start on, off, off; wrap on, Send LF off.
     EXPECT_TRUE(Checked(view, IDC_DISPLAY_RECEIVED));
@@ -83,12 +82,12 @@ TEST(ViewStartup, OpensTheConfiguredPortWithTheTitleAndIndicators)
     EXPECT_TRUE(Checked(view, IDC_TO_COMM));
     EXPECT_EQ(Led(view, IDC_TO_COMM_LED), 5);
     EXPECT_EQ(Led(view, IDC_TO_LOCAL_LED), 3);
-    EXPECT_TRUE(view->IsPolling());
+    EXPECT_TRUE(view->Session().IsPolling());
     // Pseudo-terminals have no modem lines: CTS and DSR read low.
-    EXPECT_EQ(view->CtsState, 1);
+    EXPECT_EQ(view->Session().Cts(), LineState::Low);
     EXPECT_EQ(Led(view, IDC_CTS_LO), 5);
-    EXPECT_EQ(view->RtsState, 2);
-    EXPECT_EQ(view->DtrState, 2);
+    EXPECT_EQ(view->Session().Rts(), LineState::High);
+    EXPECT_EQ(view->Session().Dtr(), LineState::High);
     EXPECT_EQ(Led(view, IDC_RTS_HI), 3);
     // The minimum size is the first placed size; the frame then fills 95 %.
     EXPECT_GT(run.app.InitialFrameWidth, 0);
@@ -106,9 +105,9 @@ TEST(ViewStartup, PortHeldByAnotherProgramShowsOfflineWithoutMessage)
     velmora::testing::ModalWatcher watcher;
     velmora::testing::RunningApp run({QStringLiteral("-C3")});
     CLorvexView* view = run.view;
-    EXPECT_FALSE(view->Engine->IsOpen());
+    EXPECT_FALSE(view->Session().IsOpen());
     EXPECT_TRUE(watcher.texts.isEmpty());
-    EXPECT_EQ(view->CommScreen->Background(), QColor(0, 0, 102));
+    EXPECT_EQ(view->CommScreen()->Background(), QColor(0, 0, 102));
     EXPECT_EQ(qobject_cast<QGroupBox*>(view->Control(IDC_COMM_GROUP))->title(), CLorvexView::OfflineGroupText);
     EXPECT_EQ(Led(view, IDC_PORT_LED), 3);
     EXPECT_FALSE(Checked(view, IDC_SERIAL_PORT_CHECK));
@@ -141,8 +140,8 @@ TEST(ViewStartup, PortNotInstalledFallsBackToLowestInstalled)
             env.Ports().Link(c.installed[i], ptys[i]->SlavePath());
         velmora::testing::RunningApp run({QStringLiteral("-C9")});
         EXPECT_EQ(run.app.Document->Record.PortNumber(), c.expected);
-        EXPECT_EQ(run.view->Engine->PortNumber, c.expected);
-        EXPECT_EQ(run.view->Engine->IsOpen(), !c.installed.empty());
+        EXPECT_EQ(run.view->Session().Settings().port, c.expected);
+        EXPECT_EQ(run.view->Session().IsOpen(), !c.installed.empty());
         EXPECT_TRUE(run.frame->windowTitle().startsWith(QStringLiteral("Velmora Lorvex (COM%1 @ ").arg(c.expected)));
     }
 }
@@ -156,7 +155,7 @@ TEST(ViewModemLines, RtsTwiceReturnsTheLineAndKdtrlHoldsDtrLowAtEveryOpen)
     velmora::testing::RunningApp run({QStringLiteral("-C3"), QStringLiteral("-KDTRL")});
     CLorvexView* view = run.view;
     auto lines = modem.Platform().Lines(3);
-    ASSERT_TRUE(view->Engine->IsOpen());
+    ASSERT_TRUE(view->Session().IsOpen());
     for (int round = 0; round < 2; ++round) {
         EXPECT_FALSE(lines->dtr.load()) << round;
         EXPECT_TRUE(lines->rts.load()) << round;
@@ -164,23 +163,23 @@ TEST(ViewModemLines, RtsTwiceReturnsTheLineAndKdtrlHoldsDtrLowAtEveryOpen)
         EXPECT_EQ(Led(view, IDC_RTS_HI), 3);
         // Close and reopen with the check box.
         QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
-        ASSERT_FALSE(view->Engine->IsOpen());
+        ASSERT_FALSE(view->Session().IsOpen());
         QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
-        ASSERT_TRUE(view->Engine->IsOpen());
+        ASSERT_TRUE(view->Session().IsOpen());
     }
     QTest::mouseClick(view->Control(IDC_RTS), Qt::LeftButton);
     EXPECT_FALSE(lines->rts.load());
-    EXPECT_EQ(view->RtsState, 1);
+    EXPECT_EQ(view->Session().Rts(), LineState::Low);
     QTest::mouseClick(view->Control(IDC_RTS), Qt::LeftButton);
     EXPECT_TRUE(lines->rts.load());
-    EXPECT_EQ(view->RtsState, 2);
+    EXPECT_EQ(view->Session().Rts(), LineState::High);
 
     // CTS and DSR follow the device's status bits at the next poll.
     lines->status = serial::MS_CTS_ON;
-    view->PollModemLines();
-    EXPECT_EQ(view->CtsState, 2);
+    view->Session().PollModemLines();
+    EXPECT_EQ(view->Session().Cts(), LineState::High);
     EXPECT_EQ(Led(view, IDC_CTS_HI), 3);
-    EXPECT_EQ(view->DsrState, 1);
+    EXPECT_EQ(view->Session().Dsr(), LineState::Low);
     EXPECT_EQ(Led(view, IDC_DSR_LO), 5);
 }
 
@@ -191,11 +190,11 @@ TEST(ViewPort, DeviceLostGoesOfflineWithoutMessage)
     env.Ports().Link(3, pty.SlavePath());
     velmora::testing::RunningApp run({QStringLiteral("-C3")});
     CLorvexView* view = run.view;
-    ASSERT_TRUE(view->Engine->IsOpen());
+    ASSERT_TRUE(view->Session().IsOpen());
     velmora::testing::ModalWatcher watcher;
     pty.CloseMaster();
-    EXPECT_TRUE(WaitFor([&] { return !view->Engine->IsOpen(); }, 5000));
-    EXPECT_EQ(view->CommScreen->Background(), QColor(0, 0, 102));
+    EXPECT_TRUE(WaitFor([&] { return !view->Session().IsOpen(); }, 5000));
+    EXPECT_EQ(view->CommScreen()->Background(), QColor(0, 0, 102));
     EXPECT_FALSE(Checked(view, IDC_SERIAL_PORT_CHECK));
     EXPECT_TRUE(watcher.texts.isEmpty());
 }
