@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QSettings>
 #include <QThread>
 #include <QTest>
@@ -47,10 +48,14 @@ void ModalWatcher::Check()
     names << modal->objectName();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         texts << box->text();
-        if (QAbstractButton* button = box->button(answer_))
+        const QMessageBox::StandardButton answer = answers_.isEmpty() ? answer_ : answers_.takeFirst();
+        if (QAbstractButton* button = box->button(answer))
             button->click();
         else
-            box->done(answer_);
+            box->done(answer);
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal); files && !files_.isEmpty()) {
+        files->selectFile(files_.takeFirst());
+        static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
     } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
         dialog->reject();
     }

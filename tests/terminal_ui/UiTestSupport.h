@@ -14,6 +14,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
+
+// Readable texts in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace velmora::lorvex {
 class CLorvexView;
@@ -39,17 +46,23 @@ private:
     TestPortMap ports_;
 };
 
-// Answers every modal box that opens while it lives: message boxes get
-// `answer`, other dialogs are rejected. Records what it saw.
+// Answers every modal box that opens while it lives: message boxes get the
+// queued answers in order, then `answer`; file dialogs choose the queued
+// files in order and are accepted, then rejected; other dialogs are
+// rejected. Records what it saw.
 class ModalWatcher : public QObject {
 public:
     explicit ModalWatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    void QueueAnswers(const QList<QMessageBox::StandardButton>& answers) { answers_ += answers; }
+    void QueueFiles(const QStringList& paths) { files_ += paths; }
     QStringList texts;
     QStringList names;
 
 private:
     void Check();
     QMessageBox::StandardButton answer_;
+    QList<QMessageBox::StandardButton> answers_;
+    QStringList files_;
     QTimer timer_;
 };
 
