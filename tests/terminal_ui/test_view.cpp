@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,33 @@ TEST(ViewStartup, PortNotInstalledFallsBackToLowestInstalled)
         EXPECT_EQ(run.view->Session().Settings().port, c.expected);
         EXPECT_EQ(run.view->Session().IsOpen(), !c.installed.empty());
         EXPECT_TRUE(run.frame->windowTitle().startsWith(QStringLiteral("Velmora Lorvex (COM%1 @ ").arg(c.expected)));
+    }
+}
+
+TEST(ViewStartup, NoSerialPortAtAllIsReportedOnceAtStartup)
+{
+    struct Case {
+        bool mapFolder;  // an empty map: ports may come, none is there now
+        int messages;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+        velmora::testing::CleanEnvironment env;
+        const std::string folder = env.Home() + "/serial-ports";
+        if (c.mapFolder)
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        velmora::testing::ScopedEnv map("VELMORA_SERIAL_MAP", folder);
+        velmora::testing::ModalWatcher watcher;
+        velmora::testing::RunningApp run({QStringLiteral("-C4")});
+        ASSERT_TRUE(run.started);
+        const QStringList expected(c.messages, QStringLiteral("There are no serial ports installed on this computer.     "));
+        EXPECT_EQ(watcher.texts, expected) << c.mapFolder;
+        EXPECT_EQ(run.app.Document->Record.PortNumber(), 1);
+        EXPECT_FALSE(run.view->Session().IsOpen());
+        // Later attempts to open say why they fail, not again that nothing
+        // is installed.
+        QTest::mouseClick(run.view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+        ASSERT_EQ(watcher.texts.size(), c.messages + 1);
+        EXPECT_TRUE(watcher.texts.last().startsWith(QStringLiteral("Unable to open serial port COM1.\n")));
     }
 }
 
