@@ -5,6 +5,7 @@
 #include "terminal/core/Title.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
+#include "terminal/ui/SaveAsPath.h"
 
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
@@ -26,7 +27,6 @@ namespace velmora::lorvex {
 namespace {
 
 const char* const kOpenTitle = "Open Lorvex Configuration File";
-const char* const kSaveAsTitle = "Save Lorvex Configuration File As";
 const char* const kFilter = "Lorvex Configuration Files (*.lvx)";
 const char* const kRecentGroup = "Recent File List";
 
@@ -119,7 +119,9 @@ bool CLorvexApp::SaveModified()
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save:
-        return OnFileSave();
+        // Saving here is allowed even while the Save command is disabled (a
+        // customer set): without a usable file it goes on to Save As.
+        return DoSave();
     case QMessageBox::Discard:
         modified_ = false;
         return true;
@@ -203,8 +205,15 @@ void CLorvexApp::OpenAtStartup(const QString& path)
 
 bool CLorvexApp::OnFileSave()
 {
+    // The command is disabled while a customer set is active; its key does
+    // nothing then either.
     if (!CanSave())
         return false;
+    return DoSave();
+}
+
+bool CLorvexApp::DoSave()
+{
     if (!pathName_.isEmpty() && QFileInfo::exists(pathName_)) {
         const bool ok = Document->SaveConfiguration(pathName_);
         if (ok)
@@ -217,16 +226,8 @@ bool CLorvexApp::OnFileSave()
 
 bool CLorvexApp::OnFileSaveAs()
 {
-    QFileDialog dialog(MainFrame, QString::fromLatin1(kSaveAsTitle), QString(), QString::fromLatin1(kFilter));
-    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setSizeGripEnabled(true);
-    if (!pathName_.isEmpty())
-        dialog.selectFile(pathName_);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    return SaveAs(dialog.selectedFiles().first());
+    const QString path = AskSaveAsPath(MainFrame, pathName_);
+    return !path.isEmpty() && SaveAs(path);
 }
 
 bool CLorvexApp::SaveAs(const QString& path)

@@ -42,7 +42,12 @@ public:
     bool OpenDocumentFile(const QString& path);
     // The file named on the command line, once the view is set up.
     void OpenAtStartup(const QString& path);
+    // The Save command (disabled while a customer set is active).
     bool OnFileSave();
+    // Save as the save prompt does it: into the document's file when it
+    // exists, otherwise through Save As.
+    bool DoSave();
+    // Save As: asks for the file (confirming a new or an existing one).
     bool OnFileSaveAs();
     bool SaveAs(const QString& path);
     bool CanSave() const { return Options.CustomerSetCode == 0; }

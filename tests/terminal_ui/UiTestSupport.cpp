@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSettings>
 #include <QThread>
 #include <QTest>
@@ -54,8 +55,14 @@ void ModalWatcher::Check()
         else
             box->done(answer);
     } else if (auto* files = qobject_cast<QFileDialog*>(modal); files && !files_.isEmpty()) {
-        files->selectFile(files_.takeFirst());
-        static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
+        // Typed into the name field, as a user does; the dialog's own
+        // checks run on accepting.
+        const QString path = files_.takeFirst();
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            files->selectFile(path);
+        static_cast<QDialog*>(files)->accept();
     } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
         dialog->reject();
     }

@@ -6,6 +6,7 @@
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
+#include "terminal/ui/SaveAsPath.h"
 #include "terminal/ui/CVideoScreen.h"
 
 #include "common/ui/HelpWindow.h"
@@ -207,4 +208,111 @@ TEST(FrameFiles, OpeningAMissingFileReportsItAndKeepsDefaults)
     ASSERT_EQ(watcher.texts.size(), 1);
     EXPECT_EQ(watcher.texts[0], QStringLiteral("Cannot find the Lorvex file to be opened:     \n\n") + path + QStringLiteral("     "));
     EXPECT_EQ(run.frame->windowTitle(), QStringLiteral("Velmora Lorvex (COM1 @ 9600-N-8-1)"));
+}
+
+TEST(FrameFiles, CustomerSetSaveInThePromptGoesOnToSaveAsAndTheOpenProceeds)
+{
+    struct Case {
+        bool chooseFile;  // false: Save As is cancelled
+    };
+    for (const Case& c : {Case{true}, Case{false}}) {
+        velmora::testing::CleanEnvironment env;
+        velmora::testing::PtyPair pty;  // the files' port, COM1, opens after the open
+        env.Ports().Link(1, pty.SlavePath());
+        const QString other = QString::fromStdString(env.Home()) + QStringLiteral("/Other.lvx");
+        const QString saved = QString::fromStdString(env.Home()) + QStringLiteral("/Saved.lvx");
+        {
+            velmora::testing::RunningApp first({});
+            ASSERT_TRUE(first.app.SaveAs(other));
+        }
+        velmora::testing::RunningApp run({QStringLiteral("-ACUST_KLOM_AT")});
+        ASSERT_FALSE(run.frame->Action(ID_FILE_SAVE)->isEnabled());
+        const QString title = run.frame->windowTitle();
+        QTest::mouseClick(run.view->Control(IDC_WRAP_TEXT), Qt::LeftButton);  // a change worth saving
+
+        velmora::testing::ModalWatcher watcher;
+        watcher.QueueFiles({other});
+        if (c.chooseFile)
+            watcher.QueueFiles({saved});
+        watcher.QueueAnswers({QMessageBox::Save, QMessageBox::Yes});
+        run.app.OnFileOpen();
+
+        QStringList expected{QStringLiteral("OpenDialog"), QStringLiteral("SavePrompt"), QStringLiteral("SaveAsDialog")};
+        if (c.chooseFile)
+            expected << QStringLiteral("CreatePrompt");
+        EXPECT_EQ(watcher.names, expected) << c.chooseFile;
+        if (c.chooseFile) {
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_EQ(bytes.size(), CConfigRecord::Size);
+            EXPECT_EQ(bytes[CConfigRecord::OffWrap], 0);
+            // The open went ahead: the other file is the configuration now.
+            EXPECT_TRUE(run.frame->windowTitle().endsWith(QStringLiteral(" -- Other.lvx"))) << run.frame->windowTitle().toStdString();
+            EXPECT_EQ(run.app.Document->Record.Wrap(), 1);
+            EXPECT_EQ(run.app.Options.CustomerSetCode, 0);
+        } else {
+            // Cancelling Save As stops the open: nothing changed.
+            EXPECT_FALSE(QFileInfo::exists(saved));
+            EXPECT_EQ(run.frame->windowTitle(), title);
+            EXPECT_EQ(run.app.Document->Record.Wrap(), 0);
+            EXPECT_EQ(run.app.Options.CustomerSetCode, 6);
+        }
+    }
+}
+
+TEST(FrameFiles, SaveAsAsksBeforeCreatingAndBeforeReplacing)
+{
+    struct Case {
+        bool exists;
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {{false, QMessageBox::Yes}, {false, QMessageBox::No}, {true, QMessageBox::Yes}, {true, QMessageBox::No}};
+    for (const Case& c : cases) {
+        velmora::testing::CleanEnvironment env;
+        velmora::testing::RunningApp run({});
+        const QString path = QString::fromStdString(env.Home()) + QStringLiteral("/Target.lvx");
+        if (c.exists) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        velmora::testing::ModalWatcher watcher;
+        watcher.QueueFiles({path});
+        watcher.QueueAnswers({c.answer});
+        const bool saved = run.app.OnFileSaveAs();
+
+        const bool yes = c.answer == QMessageBox::Yes;
+        QStringList expected{QStringLiteral("SaveAsDialog"), c.exists ? QStringLiteral("OverwritePrompt") : QStringLiteral("CreatePrompt")};
+        if (!yes)
+            expected << QStringLiteral("SaveAsDialog");  // No goes back to the dialog (cancelled here)
+        EXPECT_EQ(watcher.names, expected) << c.exists << yes;
+        EXPECT_EQ(watcher.texts, QStringList{c.exists ? OverwriteQuestion(path) : CreateQuestion(path)});
+        EXPECT_EQ(saved, yes);
+        QFile file(path);
+        if (yes) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.size(), CConfigRecord::Size);
+            EXPECT_EQ(run.app.PathName(), path);
+        } else if (c.exists) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("old"));
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+    }
+    EXPECT_EQ(CreateQuestion(QStringLiteral("/x/New.lvx")), QStringLiteral("New.lvx\nThis file does not exist.\nDo you want to create it?"));
+    EXPECT_EQ(OverwriteQuestion(QStringLiteral("/x/Old.lvx")), QStringLiteral("Old.lvx already exists.\nDo you want to replace it?"));
+}
+
+TEST(FrameFiles, SaveAsIntoAMissingFolderSaysSoAndAsksAgain)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::RunningApp run({});
+    const QString path = QString::fromStdString(env.Home()) + QStringLiteral("/missing/Target.lvx");
+    velmora::testing::ModalWatcher watcher;
+    watcher.QueueFiles({path});
+    EXPECT_FALSE(run.app.OnFileSaveAs());
+    EXPECT_EQ(watcher.names, (QStringList{QStringLiteral("SaveAsDialog"), QStringLiteral("MessageBox"), QStringLiteral("SaveAsDialog")}));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
