@@ -23,19 +23,36 @@ void HelpRouter::SetContext(QObject* widget, int context)
     widget->setProperty(ContextProperty, context);
 }
 
-int HelpRouter::CurrentContext() const
+std::optional<int> HelpRouter::ContextOf(const QObject* object)
 {
-    for (QObject* w = QApplication::activeModalWidget(); w; w = w->parent()) {
-        const QVariant value = w->property(ContextProperty);
+    for (const QObject* o = object; o; o = o->parent()) {
+        const QVariant value = o->property(ContextProperty);
         if (value.isValid())
             return value.toInt();
     }
+    return std::nullopt;
+}
+
+int HelpRouter::CurrentContext() const
+{
+    // A popup inside a modal dialog (a combo box list) belongs to the
+    // dialog, so the dialog is asked first.
+    if (const std::optional<int> dialog = ContextOf(QApplication::activeModalWidget()))
+        return *dialog;
+    if (const std::optional<int> menu = ContextOf(QApplication::activePopupWidget()))
+        return *menu;
     return resolve_ ? resolve_() : NoHelp;
 }
 
 void HelpRouter::Trigger()
 {
     const int context = CurrentContext();
+    // The menu goes away as it does for any command it runs.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+        popup->close();
+        QWidget* next = QApplication::activePopupWidget();
+        popup = next != popup ? next : nullptr;
+    }
     if (context != NoHelp && context != 0 && show_)
         show_(context);
 }

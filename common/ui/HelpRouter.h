@@ -4,14 +4,17 @@
 // dialogs and menus need no help plumbing of their own.
 //
 // The context is chosen in this order: a "helpContext" property on the
-// active modal dialog (or one of its parents), else the resolver's answer
-// (the main frame's HelpContext, which its dialogs and pages set while they
-// are shown). NoHelp means F1 does nothing.
+// active modal dialog (or one of its parents), else on the open menu (or
+// one of its parents), else the resolver's answer (the main frame's
+// HelpContext, which its dialogs and pages set while they are shown).
+// NoHelp means F1 does nothing. An open menu is closed before the help
+// shows, as the menu would close for any other command.
 #pragma once
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace velmora::ui {
 
@@ -27,11 +30,15 @@ public:
 
     // The context F1 would show now (NoHelp: nothing).
     int CurrentContext() const;
-    // Shows the help for the current context, as F1 does.
+    // Shows the help for the current context, as F1 does (closing an open
+    // menu first).
     void Trigger();
 
     // Gives a dialog (or any widget) its own help context for F1.
     static void SetContext(QObject* widget, int context);
+    // The context set on `object` or the nearest of its parents; nullopt
+    // when none has one.
+    static std::optional<int> ContextOf(const QObject* object);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
