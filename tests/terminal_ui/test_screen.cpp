@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -224,6 +225,64 @@ TEST_F(ScreenTest, TypingInLocalWindowGivesEscapes)
     EXPECT_EQ(local->toPlainText().toStdString(), "A\\x09\\x1b\\xe9\nB");
     QTest::keyClick(local, Qt::Key_Backspace);
     EXPECT_EQ(local->toPlainText().toStdString(), "A\\x09\\x1b\\xe9\n");
+}
+
+TEST_F(ScreenTest, LocalWindowControlKeysFollowTheKeyTable)
+{
+    Start();
+    CUserCmdScreen* local = view->LocalScreen();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int code;  // the character the key produces (-1: none)
+        QString after;  // the text after typing "AB" and the key
+    };
+    const Case cases[] = {
+        {"Ctrl+J", Qt::Key_J, Qt::ControlModifier, 10, QStringLiteral("AB\\x0a")},  // no line break
+        {"Ctrl+H", Qt::Key_H, Qt::ControlModifier, 8, QStringLiteral("AB")},          // ignored
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, 8, QStringLiteral("A")},     // the key deletes
+        {"Enter", Qt::Key_Return, Qt::NoModifier, 13, QStringLiteral("AB\n")},
+        {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, 13, QStringLiteral("AB\n")},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, 9, QStringLiteral("AB\\x09")},
+        {"Ctrl+[", Qt::Key_BracketLeft, Qt::ControlModifier, 27, QStringLiteral("AB\\x1b")},
+    };
+    for (const Case& c : cases) {
+        view->ClearLocalScreen();
+        QTest::keyClicks(local, QStringLiteral("AB"));
+        QTest::sendKeyEvent(QTest::Click, local, c.key, QString(QChar(c.code)), c.modifiers);
+        EXPECT_EQ(local->toPlainText(), c.after) << c.name;
+    }
+    // Ctrl+J's escape goes out as a line feed, not as the carriage return
+    // of a line break.
+    view->ClearLocalScreen();
+    QTest::keyClicks(local, QStringLiteral("AB"));
+    QTest::sendKeyEvent(QTest::Click, local, Qt::Key_J, QString(QChar(10)), Qt::ControlModifier);
+    view->SendLocalCommands();
+    EXPECT_EQ(Transmitted(), Bytes({'A', 'B', 10}));
+}
+
+TEST_F(ScreenTest, LocalWindowDoesNotWrapAndTracksTheCaretSideways)
+{
+    Start();
+    CUserCmdScreen* local = view->LocalScreen();
+    EXPECT_EQ(local->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(local->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(local->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    local->setFocus();
+    const QString line(300, QLatin1Char('w'));
+    QTest::keyClicks(local, line);
+    EXPECT_EQ(local->document()->blockCount(), 1);  // one long line, not wrapped
+    QScrollBar* sideways = local->horizontalScrollBar();
+    EXPECT_GT(sideways->value(), 0);
+    EXPECT_TRUE(local->viewport()->rect().contains(local->cursorRect().center()));
+    QTest::keyClick(local, Qt::Key_Return);
+    EXPECT_EQ(sideways->value(), 0);  // back at the left edge for the new line
+    QTest::keyClicks(local, QStringLiteral("x"));
+    EXPECT_TRUE(local->viewport()->rect().contains(local->cursorRect().center()));
+    view->ClearLocalScreen();
+    EXPECT_EQ(sideways->value(), 0);
+    EXPECT_EQ(local->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(ScreenTest, UserCommandSendsAndFocusesTheScreen)
