@@ -3,10 +3,13 @@
 #include "common/ui/DialogPlacement.h"
 #include "common/ui/Shell.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -113,8 +116,17 @@ CAboutDlg::CAboutDlg(const ProductInfo& info, LinkIds links, QWidget* parent) : 
     titleFont_.setStyleHint(QFont::SansSerif);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(TitleLabel(1013, info.productName));
-    layout->addWidget(TitleLabel(1018, info.subtitle));
+    // The title lines, with room on their left for the program icon.
+    auto* title = new QGridLayout;
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("ProgramIcon"));
+    icon_->setFixedSize(IconSize, IconSize);
+    icon_->hide();
+    title->addWidget(icon_, 0, 0, 2, 1, Qt::AlignTop | Qt::AlignLeft);
+    title->addWidget(TitleLabel(1013, info.productName), 0, 1);
+    title->addWidget(TitleLabel(1018, info.subtitle), 1, 1);
+    title->setColumnStretch(1, 1);
+    layout->addLayout(title);
     auto* version = TextLabel(1014, VersionText(info));
     version->setAlignment(Qt::AlignHCenter);
     layout->addWidget(version);
@@ -162,7 +174,44 @@ CAboutDlg* CAboutDlg::ForTerminal(QWidget* parent)
 
 CAboutDlg* CAboutDlg::ForSetupUtility(QWidget* parent)
 {
-    return new CAboutDlg(ProductInfo::SetupUtility(), LinkIds::SetupUtility(), parent);
+    auto* box = new CAboutDlg(ProductInfo::SetupUtility(), LinkIds::SetupUtility(), parent);
+    box->SetProgramIcon(SetupUtilityIcon());
+    return box;
+}
+
+void CAboutDlg::SetProgramIcon(const QIcon& icon)
+{
+    icon_->setPixmap(icon.pixmap(IconSize, IconSize));
+    icon_->setVisible(!icon.isNull());
+}
+
+QIcon SetupUtilityIcon()
+{
+    const QIcon own = QApplication::windowIcon();
+    if (!own.isNull())
+        return own;
+    // A keyboard with a serial plug on its cable, in the title colour.
+    QPixmap picture(CAboutDlg::IconSize, CAboutDlg::IconSize);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kTitleColour, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(1.5, 14.5, 29, 15), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kTitleColour);
+    for (int row = 0; row < 3; ++row) {
+        for (int key = 0; key < 6; ++key)
+            p.drawRect(QRectF(4 + key * 4.2, 17 + row * 3.6, 3, 2.4));
+    }
+    p.drawRect(QRectF(8, 27, 16, 1.6));  // space bar
+    p.setPen(QPen(kTitleColour, 1.5));
+    p.drawLine(QPointF(16, 14.5), QPointF(16, 9));
+    p.setPen(Qt::NoPen);
+    const QPointF plug[] = {{8, 1}, {24, 1}, {21, 9}, {11, 9}};
+    p.drawPolygon(plug, 4);
+    p.end();
+    return QIcon(picture);
 }
 
 CSplash_Dlg::CSplash_Dlg(QWidget* parent) : CBoxBase(ProductInfo::Terminal(), parent)

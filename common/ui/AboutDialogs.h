@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QIcon>
 
 class QLabel;
 class QPushButton;
@@ -46,11 +47,24 @@ protected:
 class CAboutDlg : public CBoxBase {
     Q_OBJECT
 public:
+    static constexpr int IconSize = 32;
+
     CAboutDlg(const ProductInfo& info, LinkIds links, QWidget* parent = nullptr);
-    // The terminal's box and the setup utility's box.
+    // The terminal's box and the setup utility's box (which shows the
+    // program icon beside the title).
     static CAboutDlg* ForTerminal(QWidget* parent);
     static CAboutDlg* ForSetupUtility(QWidget* parent);
+
+    // Shows `icon` beside the title lines (the label "ProgramIcon").
+    void SetProgramIcon(const QIcon& icon);
+
+private:
+    QLabel* icon_ = nullptr;
 };
+
+// The setup utility's program icon: the application's window icon when it
+// has one, else the drawn Keyloom AT picture (a keyboard with a serial plug).
+QIcon SetupUtilityIcon();
 
 class CSplash_Dlg : public CBoxBase {
     Q_OBJECT

@@ -142,6 +142,35 @@ TEST(AboutBox, SetupUtilityVariantUsesItsIdsSubjectAndPlainScheme)
         QStringLiteral("A few of the Keyloom AT numerous features are listed below.  Refer to the User's Guide")));
 }
 
+TEST(AboutBox, OnlyTheSetupUtilitysBoxShowsTheProgramIcon)
+{
+    auto iconOf = [](ui::CAboutDlg* box) { return box->findChild<QLabel*>(QStringLiteral("ProgramIcon")); };
+    std::unique_ptr<ui::CAboutDlg> setup(ui::CAboutDlg::ForSetupUtility(nullptr));
+    std::unique_ptr<ui::CAboutDlg> terminal(ui::CAboutDlg::ForTerminal(nullptr));
+    setup->show();
+    terminal->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(setup.get()));
+    QLabel* icon = iconOf(setup.get());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    const QImage shown = icon->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(ui::CAboutDlg::IconSize, ui::CAboutDlg::IconSize));
+    EXPECT_EQ(shown, ui::SetupUtilityIcon().pixmap(ui::CAboutDlg::IconSize).toImage());
+    // Beside the title lines, to their left.
+    QLabel* title = setup->findChild<QLabel*>(QStringLiteral("1013"));
+    EXPECT_LT(icon->mapTo(setup.get(), QPoint(0, 0)).x(), title->mapTo(setup.get(), QPoint(0, 0)).x());
+    EXPECT_FALSE(iconOf(terminal.get())->isVisible());
+
+    // A program that has its own window icon shows that one.
+    QPixmap own(16, 16);
+    own.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(own));
+    std::unique_ptr<ui::CAboutDlg> withOwn(ui::CAboutDlg::ForSetupUtility(nullptr));
+    QApplication::setWindowIcon(QIcon());
+    EXPECT_EQ(iconOf(withOwn.get())->pixmap().toImage().pixelColor(8, 8), QColor(Qt::red));
+}
+
 TEST(AboutBox, TabbingNeverStopsOnALink)
 {
     std::unique_ptr<ui::CAboutDlg> box(ui::CAboutDlg::ForTerminal(nullptr));
