@@ -406,3 +406,52 @@ TEST(ScreenHistory, LongStreamIsCutIntoLinesButShownAndCopiedWhole)
     screen.AppendText(2, tail);
     EXPECT_EQ(screen.ShownText(), expected + QStringLiteral("\nz"));
 }
+
+TEST(ScreenHistory, SelectedTextIsTheSelectionAsShownAcrossTheCuts)
+{
+    CVideoScreen screen;
+    QString shown;
+    std::vector<uint16_t> stream(4500);
+    for (size_t i = 0; i < stream.size(); ++i) {
+        stream[i] = static_cast<uint16_t>('a' + i % 26);
+        shown += QChar(stream[i]);
+    }
+    screen.AppendText(static_cast<int>(stream.size()), stream.data());
+    const uint16_t tail[] = {13, 't', 'a', 'i', 'l'};
+    screen.AppendText(5, tail);
+    shown += QStringLiteral("\ntail");
+    ASSERT_EQ(screen.ShownText(), shown);
+    ASSERT_EQ(screen.document()->blockCount(), 4);  // two cuts, one line break
+
+    // A position in the shown text and in the document differ by the cuts
+    // before it (each is a block separator the text does not show).
+    auto documentPosition = [](int shownIndex) {
+        return shownIndex + (shownIndex >= 2 * CVideoScreen::SoftLineLength ? 2
+                             : shownIndex >= CVideoScreen::SoftLineLength ? 1
+                                                                          : 0);
+    };
+    struct Case {
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {1990, 2010},  // across the first cut
+        {3999, 4001},  // right around the second
+        {10, 20},      // inside one line
+        {2000, 2000},  // nothing selected
+        {4490, 4505},  // across the real line break
+        {0, 4505},     // everything
+    };
+    for (const Case& c : cases) {
+        QTextCursor cursor(screen.document());
+        cursor.setPosition(documentPosition(c.from));
+        cursor.setPosition(documentPosition(c.to), QTextCursor::KeepAnchor);
+        screen.setTextCursor(cursor);
+        EXPECT_EQ(screen.SelectedText(), shown.mid(c.from, c.to - c.from)) << c.from << "-" << c.to;
+        // Copy puts the same text on the clipboard.
+        if (c.to > c.from) {
+            screen.copy();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), shown.mid(c.from, c.to - c.from)) << c.from << "-" << c.to;
+        }
+    }
+}
