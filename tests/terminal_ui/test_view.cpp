@@ -127,6 +127,34 @@ TEST(ViewStartup, PortHeldByAnotherProgramShowsOfflineWithoutMessage)
     close(holder);
 }
 
+TEST(ViewPort, APortTheUserMayNotOpenSaysWhyAndWhatToDo)
+{
+    velmora::testing::CleanEnvironment env;
+    velmora::testing::PtyPair pty;
+    env.Ports().Link(3, pty.SlavePath());
+    velmora::testing::RunningApp run({QStringLiteral("-C3")});
+    CLorvexView* view = run.view;
+    QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+    ASSERT_FALSE(view->Session().IsOpen());
+    velmora::testing::ModalWatcher watcher;
+    {
+        velmora::testing::NoAccessScope noAccess(pty.SlavePath(), {env.Ports().MapFolder()});
+        QTest::mouseClick(view->Control(IDC_SERIAL_PORT_CHECK), Qt::LeftButton);
+    }
+    ASSERT_EQ(watcher.texts.size(), 1);
+    const QStringList lines = watcher.texts[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << watcher.texts[0].toStdString();
+    // The usual text stays; one line names the cause and the remedy.
+    EXPECT_EQ(lines[0], QStringLiteral("Unable to open serial port COM3."));
+    EXPECT_EQ(lines[1], QStringLiteral("This port is not installed or is already in use.     "));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Permission denied: your user account may not use ") +
+                                    QString::fromStdString(pty.SlavePath())))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("usermod -a -G"))) << lines[2].toStdString();
+    EXPECT_FALSE(view->Session().IsOpen());
+    EXPECT_EQ(view->CommScreen()->Background(), CLorvexView::OfflineBackground);
+}
+
 TEST(ViewStartup, PortNotInstalledFallsBackToLowestInstalled)
 {
     struct Case {
