@@ -50,7 +50,13 @@ CMainFrame::CMainFrame(CLorvexApp* app) : QMainWindow(nullptr), app_(app)
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandStates(); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The view goes with the frame's children, after this body: focus
+    // changes on the way must not reach a view that is half gone.
+    disconnect(qApp, nullptr, this, nullptr);
+    view_ = nullptr;
+}
 
 bool CMainFrame::IsPublished() const
 {
