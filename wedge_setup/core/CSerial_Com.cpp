@@ -63,6 +63,16 @@ void PostToTerminals(int wParam)
 
 } // namespace
 
+QString link::NotFoundMessage(const std::vector<int>& checked)
+{
+    QString ports;
+    for (int n : checked)
+        ports += (ports.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral(" COM%1").arg(n);
+    return QStringLiteral("Could not find a Keyloom AT connected to a serial port.\n") + QStringLiteral("\n") +
+           QStringLiteral("Serial port(s) checked:") + ports + QStringLiteral("\n") + QStringLiteral("\n") +
+           QString::fromLatin1(link::CableAdvice);
+}
+
 CSerial_Com::CSerial_Com(DeviceLinkUi& ui) : PortNames(MaxPorts), ui_(ui) {}
 
 CSerial_Com::~CSerial_Com()
@@ -182,7 +192,7 @@ void CSerial_Com::Disconnect(int notify)
             Pause(static_cast<unsigned>(TransmitSettleMs - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
         Engine.Close();
     }
-    if (notify == 1) {
+    if (notify == 1 && !KeepTerminalReleased) {
         if (TerminalReleased == 1)
             PostToTerminals(velmora::ipc::PortRequestTakeBack);
         TerminalReleased = 0;
@@ -197,6 +207,7 @@ void CSerial_Com::SaveLastPort()
 bool CSerial_Com::FindDevice()
 {
     Connected = 0;
+    UnopenedPorts.clear();
     DevicePort = Profile().value(QString::fromLatin1(LastPortKey), -1).toInt();
 
     if (DevicePort >= 1 && DevicePort <= MaxPorts && SearchPorts[static_cast<size_t>(DevicePort - 1)] == 1) {
@@ -223,13 +234,15 @@ bool CSerial_Com::FindDevice()
         return false;
     }
 
-    QString checked;
+    std::vector<int> checked;
     for (int n = 1; n <= MaxPorts; ++n) {
         if (SearchPorts[static_cast<size_t>(n - 1)] != 1)
             continue;
-        checked += (checked.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral(" COM%1").arg(n);
-        if (!OpenAt(n))
+        checked.push_back(n);
+        if (!OpenAt(n)) {
+            UnopenedPorts.emplace_back(n, Engine.LastOpenError());
             continue;
+        }
         if (Identify()) {
             DevicePort = n;
             SaveLastPort();
@@ -237,15 +250,14 @@ bool CSerial_Com::FindDevice()
         }
         Engine.Close();
     }
-    ui_.ShowMessage(QStringLiteral("Could not find a Keyloom AT connected to a serial port.\n") + QStringLiteral("\n") +
-                    QStringLiteral("Serial port(s) checked:") + checked + QStringLiteral("\n") + QStringLiteral("\n") +
-                    QString::fromLatin1(link::CableAdvice));
+    ui_.ShowMessage(link::NotFoundMessage(checked));
     return false;
 }
 
 bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
 {
     WaitCursor wait(ui_);
+    FailedBlock = -1;
     ParameterBlock a;
     ParameterBlock b;
     std::array<ParsingBlock, ParsingGroupCount> p;
@@ -259,6 +271,7 @@ bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
     if (!readParameters(a) || !readParameters(b) || a != b) {
         Send(cmd::SetupFinish);
         ui_.ShowMessage(QString::fromLatin1(link::ReadParameterFailed));
+        FailedBlock = 0;
         ok = false;
     }
     for (int n = 0; ok && n < ParsingGroupCount; ++n) {
@@ -272,6 +285,7 @@ bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
         if (!first || !second || p[static_cast<size_t>(n)] != q) {
             Send(cmd::SetupFinish);
             ui_.ShowMessage(QString::fromLatin1(link::ReadParsingFailed));
+            FailedBlock = n + 1;
             ok = false;
         }
     }
@@ -334,6 +348,7 @@ QString CSerial_Com::OpenFailedMessage(const char* line) const
 bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
 {
     WaitCursor wait(ui_);
+    FailedBlock = -1;
     if (!OpenDevicePort()) {
         ui_.ShowMessage(OpenFailedMessage(link::NotSentLine));
         return false;
@@ -353,9 +368,13 @@ bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
         return Engine.ReadBytes(echo.data(), size, BlockTimeoutMs) == size && std::memcmp(echo.data(), data, static_cast<size_t>(size)) == 0;
     };
     bool ok = writeBlock(cmd::ReceiveParameters, parameters.bytes.data(), ParameterBlock::Size);
+    if (!ok)
+        FailedBlock = 0;
     for (int n = 0; ok && n < ParsingGroupCount; ++n) {
         const std::string command = cmd::ReceiveParsing(n);
         ok = writeBlock(command.c_str(), doc.Parsing(n).bytes.data(), ParsingBlock::Size);
+        if (!ok)
+            FailedBlock = n + 1;
     }
 
     if (!ok) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::keyloom {
@@ -45,6 +46,9 @@ inline constexpr const char* DefaultProduct = "Serial keyboard wedge";
 // The identification reply begins with these 13 bytes.
 inline constexpr char IdentifyPrefix[] = "\rKLOM-AT-00, ";
 inline constexpr int IdentifyReplyLength = 18;
+// The message of a search that found no device; `checked` are the ports
+// searched, in ascending order.
+QString NotFoundMessage(const std::vector<int>& checked);
 } // namespace link
 
 class CSerial_Com {
@@ -62,6 +66,18 @@ public:
     std::array<int, velmora::serial::MaxPorts> Installed{};
     std::vector<std::string> PortNames;
     std::array<int, velmora::serial::MaxPorts> SearchPorts{};
+
+    // For callers that run several sequences in a row without a window (the
+    // command-line tool). While set, Disconnect(1) closes the port but keeps
+    // the terminals released, so a terminal taking its port back cannot race
+    // the next sequence for it; clearing it and calling Disconnect(1) hands
+    // the port back. The window never sets it.
+    bool KeepTerminalReleased = false;
+    // After a failed block read or write, the block it stopped at: 0 the
+    // parameter block, 1 to 3 the parsing block of that group; -1 otherwise.
+    int FailedBlock = -1;
+    // The ports the last search could not open, and why, in search order.
+    std::vector<std::pair<int, velmora::serial::OpenError>> UnopenedPorts;
 
     void ListInstalledPorts();
     void UpdateSearchPorts();
