@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     if (!ParseCommandLine(QCoreApplication::arguments().mid(1), invocation, error)) {
         const QString helpCommand = invocation.command.isEmpty() ? QString() : invocation.command + u' ';
         PrintError(QStringLiteral("keyloom-at: %1\nTry 'keyloom-at %2--help'.").arg(error, helpCommand));
-        if (invocation.json) {
+        if (invocation.json || QCoreApplication::arguments().contains(QStringLiteral("--json"))) {
             Report report(true);
             report.Error({ExitUsage, {error}});
             return report.Finish(ExitUsage);
