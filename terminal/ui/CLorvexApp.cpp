@@ -3,6 +3,7 @@
 #include "terminal/core/CCommandLine.h"
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/Title.h"
+#include "terminal/ui/CDialogCommands.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/SaveAsPath.h"
@@ -76,6 +77,8 @@ bool CLorvexApp::InitInstance(const QStringList& arguments)
     auto* view = new CLorvexView(this, frame_.get());
     frame_->setCentralWidget(view);
     frame_->UpdateRecentFiles(RecentFiles());
+    // Serial Port, Setup and Print: the dialogs and the printed page.
+    new CDialogCommands(this, frame_.get(), view);
     view->OnInitialUpdate(frame_.get(), document_.get());
     frame_->setMinimumSize(InitialFrameWidth, InitialFrameHeight);
 

@@ -2,6 +2,7 @@
 
 #include "terminal/core/CConfigRecord.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/ui/CCharSet.h"
 #include "terminal/ui/CConnectionPanel.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CMainFrame.h"
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -109,6 +109,7 @@ void CLorvexView::ConnectControls()
         connect(form_.userCommands[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { SendUserCommand(i); });
     connect(form_.toComm, &QRadioButton::clicked, this, [this] { OnCharSetTarget(0); });
     connect(form_.toLocal, &QRadioButton::clicked, this, [this] { OnCharSetTarget(1); });
+    connect(form_.charSetList, &CCharSet::SendRequested, this, &CLorvexView::SendCharSetSelection);
     connect(form_.setup, &QPushButton::clicked, this, &CLorvexView::SetupRequested);
     connect(form_.serialPort, &QPushButton::clicked, this, &CLorvexView::SerialPortRequested);
 
@@ -199,14 +200,7 @@ void CLorvexView::OnInitialUpdate(CMainFrame* frame, CLorvexDoc* document)
     form_.status->ToggleShowSpaces();
     form_.status->ToggleShowCrLf();
 
-    // The character set panel fills the list; until then it shows the
-    // printable characters so the form is complete.
-    if (form_.charSetList->count() == 0) {
-        for (int c = 32; c < 127; ++c)
-            form_.charSetList->addItem(
-                QStringLiteral("%1\t%2\t%3").arg(ascii_.GetCharText(c, 0)).arg(c).arg(c, 2, 16, QLatin1Char('0')));
-    }
-    form_.charSetList->setCurrentRow(0);
+    form_.charSetList->Fill();
 
     // 95 % of the work area, centred in it.
     if (frame_) {
@@ -353,8 +347,14 @@ void CLorvexView::ApplySerialSettings(const LineSettings& settings)
     cfg->SetParity(settings.parity);
     cfg->SetDataBits(static_cast<uint8_t>(settings.dataBits));
     cfg->SetStopBits(static_cast<uint8_t>(settings.stopBits));
+    const LineSettings& current = session_.Settings();
+    const bool lineChanged = settings.baud != current.baud || settings.parity != current.parity ||
+                             settings.dataBits != current.dataBits || settings.stopBits != current.stopBits;
     if (session_.IsOpen() && samePort) {
-        session_.ApplyLineSettings(settings);
+        // The port stays open: nothing queued is lost, the far end sees no
+        // hang-up.
+        if (lineChanged)
+            session_.ApplyLineSettings(settings);
     } else {
         if (session_.IsOpen()) {
             session_.Close(CloseReason::PortChanged);
@@ -493,6 +493,26 @@ void CLorvexView::SendUserCommand(int index)
         break;
     }
     CommScreen()->setFocus();
+}
+
+void CLorvexView::SendCharSetSelection()
+{
+    const int code = form_.charSetList->currentRow();
+    if (code < 0 || code > 255)
+        return;
+    if (charSetTarget_ == 0) {
+        CommScreen()->TypeChar(code);
+        return;
+    }
+    // A carriage return or backspace would break the line or delete: the
+    // window gets their escape text instead.
+    CUserCmdScreen* local = LocalScreen();
+    if (code == 13 || code == 8) {
+        for (QChar c : ascii_.GetHexEscape(code))
+            local->TypeChar(c.unicode());
+        return;
+    }
+    local->TypeChar(code);
 }
 
 void CLorvexView::UpdateCommandButtons()

@@ -19,10 +19,9 @@
 
 #include <vector>
 
-class QListWidget;
-
 namespace velmora::lorvex {
 
+class CCharSet;
 class CConfigRecord;
 class CConnectionPanel;
 class CLorvexApp;
@@ -81,13 +80,17 @@ public:
     void NewLine();
     void SendLocalCommands();
     void SendUserCommand(int index);
+    // The selected character of the character set: typed into the
+    // communications screen (shown, and sent when the port is open) or
+    // into the local commands window, as CharSetTarget says.
+    void SendCharSetSelection();
     void OnContextCommand(int commandId);
 
     // Parts of the view.
     CVideoScreen* CommScreen() const { return form_.commScreen; }
     CUserCmdScreen* LocalScreen() const { return form_.localScreen; }
-    // The character set panel fills this list (double-click sends).
-    QListWidget* CharSetList() const { return form_.charSetList; }
+    // The character set list (double-click and the space bar send).
+    CCharSet* CharSetList() const { return form_.charSetList; }
     CConnectionPanel* StatusPanel() const { return form_.status; }
     CEditCommands& EditCommands() { return edit_; }
     const CEditCommands& EditCommands() const { return edit_; }

@@ -1,5 +1,6 @@
 #include "terminal/ui/CMainForm.h"
 
+#include "terminal/ui/CCharSet.h"
 #include "terminal/ui/CConnectionPanel.h"
 #include "terminal/ui/CLED_Ctrl.h"
 #include "terminal/ui/CUserCmdScreen.h"
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,14 +158,21 @@ CMainForm::CMainForm(QWidget* view)
     // Character set: moves right, grows taller.
     charSetGroup = Named(new QGroupBox(QStringLiteral("Character set: "), rightPanel), IDC_CHARSET_GROUP);
     auto* cs = new QGridLayout(charSetGroup);
-    cs->addWidget(Named(new QLabel(QStringLiteral("Char"), charSetGroup), IDC_CHAR_HEADING), 0, 0);
-    cs->addWidget(Named(new QLabel(QStringLiteral("Decimal"), charSetGroup), IDC_DECIMAL_HEADING), 0, 1);
-    cs->addWidget(Named(new QLabel(QStringLiteral("Hex"), charSetGroup), IDC_HEX_HEADING), 0, 2);
-    charSetList = Named(new QListWidget(charSetGroup), IDC_CHARSET_LIST);
+    auto* headings = new QHBoxLayout;
+    headings->setSpacing(0);
+    auto* charHeading = Named(new QLabel(QStringLiteral("Char"), charSetGroup), IDC_CHAR_HEADING);
+    auto* decimalHeading = Named(new QLabel(QStringLiteral("Decimal"), charSetGroup), IDC_DECIMAL_HEADING);
+    auto* hexHeading = Named(new QLabel(QStringLiteral("Hex"), charSetGroup), IDC_HEX_HEADING);
+    headings->addWidget(charHeading);
+    headings->addWidget(decimalHeading);
+    headings->addWidget(hexHeading, 1);
+    cs->addLayout(headings, 0, 0);
+    charSetList = new CCharSet(charSetGroup);
     charSetList->setMinimumHeight(80);
     // The panel keeps its width: the communications screen takes it all.
     charSetList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    cs->addWidget(charSetList, 1, 0, 1, 3);
+    charSetList->AlignHeadings(charHeading, decimalHeading, hexHeading);
+    cs->addWidget(charSetList, 1, 0);
     cs->setRowStretch(1, 1);
     right->addWidget(charSetGroup, 1);
 

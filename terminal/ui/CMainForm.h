@@ -14,13 +14,13 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QWidget;
 
 namespace velmora::lorvex {
 
+class CCharSet;
 class CConnectionPanel;
 class CUserCmdScreen;
 class CVideoScreen;
@@ -55,7 +55,7 @@ struct CMainForm {
     CConnectionPanel* status = nullptr;
 
     QGroupBox* charSetGroup = nullptr;
-    QListWidget* charSetList = nullptr;
+    CCharSet* charSetList = nullptr;
     QRadioButton* toComm = nullptr;
     QRadioButton* toLocal = nullptr;
 
