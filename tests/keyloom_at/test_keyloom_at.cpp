@@ -210,6 +210,9 @@ TEST(KeyloomAt, WriteAllProvisionsEveryDeviceOnEveryPort)
     KeyloomSimulator& second = bench.AddDevice(4);
     // This one reports the input settings it detected: they are what it gets.
     KeyloomSimulator& third = bench.AddDevice(6, With([](sim::Options& o) { o.detected = {{8, 'E', 7, 1}}; }));
+    // Another program has this one: it is reported, not touched, and fails nothing.
+    KeyloomSimulator& held = bench.AddDevice(8);
+    bench.Hold(8);
     const QString file = bench.Path("site.KLom_AT");
     SetupBlocks setup = SiteSetup();
     setup.Parameters.SetInputAutoBaud(1);
@@ -228,21 +231,23 @@ TEST(KeyloomAt, WriteAllProvisionsEveryDeviceOnEveryPort)
                                     "COM6: setup sent and verified (%2)\n"
                                     "COM6: sent as the device detected it: Home: Connected serial device communications: "
                                     "9600-N-8-1 -> 19.2K-E-7-1\n"
+                                    "COM8: not searched: COM8 is in use by another program.\n"
                                     "Keyloom AT set up on 3 ports: COM2, COM4, COM6\n")
                          .arg(changed, Changed(SetupBlocks::FactoryDefaults(), detected)));
     EXPECT_EQ(first.Blocks(), setup);
     EXPECT_EQ(second.Blocks(), setup);
     EXPECT_EQ(third.Blocks(), detected);
+    EXPECT_TRUE(held.Transcript().empty());
     EXPECT_EQ(ReadAll(file), EncodeSetupFile(setup));  // the file keeps what it said
 
     // Again, as a script sees it: nothing left to change.
     const Result again = RunTool({"write", file, "--all", "--json"});
     ASSERT_EQ(again.code, ExitOk) << again.err.toStdString();
     const QJsonArray devices = again.json.value("devices").toArray();
-    ASSERT_EQ(devices.size(), 4);
-    const char* statuses[] = {"written", "no-device", "written", "written"};
-    const int ports[] = {2, 3, 4, 6};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(devices.size(), 5);
+    const char* statuses[] = {"written", "no-device", "written", "written", "in-use"};
+    const int ports[] = {2, 3, 4, 6, 8};
+    for (int i = 0; i < 5; ++i) {
         const QJsonObject d = devices[i].toObject();
         EXPECT_EQ(d.value("port").toInt(), ports[i]);
         EXPECT_EQ(d.value("status").toString(), QString::fromLatin1(statuses[i])) << ports[i];

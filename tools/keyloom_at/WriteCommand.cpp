@@ -28,17 +28,18 @@ QJsonArray Keys(const std::vector<SettingDifference>& differences)
 
 class Provisioning {
 public:
-    // `headed`: failures are said under the port's name (several devices).
-    Provisioning(const SetupBlocks& setup, Report& report, bool headed) : setup_(setup), report_(report), headed_(headed) {}
+    // `several`: every installed port in turn; a port without a device, or
+    // held by another program, is then only reported, and failures are said
+    // under the port's name.
+    Provisioning(const SetupBlocks& setup, Report& report, bool several) : setup_(setup), report_(report), several_(several) {}
 
     // One device: found (on `port`, or by the search for 0), read as Find
-    // reads it, then sent and verified. With `quietAbsence` a port without
-    // a device, or one held by another program, is only reported.
-    int One(int port, bool quietAbsence)
+    // reads it, then sent and verified.
+    int One(int port)
     {
         if (!device_.Find(port)) {
             const Failure& f = device_.LastFailure();
-            if (quietAbsence && (f.code == ExitNoDevice || f.code == ExitPortInUse)) {
+            if (several_ && (f.code == ExitNoDevice || f.code == ExitPortInUse)) {
                 const bool held = f.code == ExitPortInUse;
                 report_.Line(held ? QStringLiteral("%1: not searched: %2").arg(PortName(port), f.messages.last())
                                   : QStringLiteral("%1: no Keyloom AT").arg(PortName(port)));
@@ -88,7 +89,7 @@ public:
         for (const auto& entry : ports) {
             const int port = entry.first;
             checked.push_back(port);
-            const int code = One(port, true);
+            const int code = One(port);
             allHeld = allHeld && code == ExitPortInUse;
             if (code != ExitOk && code != ExitNoDevice && code != ExitPortInUse && firstFailure == ExitOk)
                 firstFailure = code;
@@ -122,8 +123,8 @@ private:
 
     int Failed(int port, const Failure& failure)
     {
-        report_.Error(failure, headed_ ? PortName(port) + u':' : QString());
-        if (headed_)
+        report_.Error(failure, several_ ? PortName(port) + u':' : QString());
+        if (several_)
             report_.Line(QStringLiteral("%1: not set up (%2, see the message on standard error)").arg(PortName(port), ExitKind(failure.code)));
         failed_ << PortName(port);
         QJsonObject& entry = Add(port, QStringLiteral("failed"));
@@ -141,7 +142,7 @@ private:
 
     const SetupBlocks& setup_;
     Report& report_;
-    const bool headed_;
+    const bool several_;
     DeviceAccess device_;
     std::vector<QJsonObject> entries_;
     QStringList written_;
@@ -164,7 +165,7 @@ int RunWrite(const Invocation& invocation, Report& report)
     Provisioning provisioning(file.Current, report, invocation.all);
     if (invocation.all)
         return provisioning.All();
-    const int code = provisioning.One(invocation.port, false);
+    const int code = provisioning.One(invocation.port);
     return provisioning.Finish({code, {}});
 }
 
