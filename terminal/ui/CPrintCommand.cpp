@@ -21,13 +21,15 @@ bool CPrintCommand::ShowPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
+    // The range first: setting it offers the page range, which the options
+    // then take away again.
+    dialog.setMinMax(1, 1);
+    dialog.setFromTo(1, 1);
     QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
     options &= ~(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
                  QAbstractPrintDialog::PrintCurrentPage);
     options |= QAbstractPrintDialog::PrintToFile;
     dialog.setOptions(options);
-    dialog.setMinMax(1, 1);
-    dialog.setFromTo(1, 1);
     return dialog.exec() == QDialog::Accepted;
 }
 

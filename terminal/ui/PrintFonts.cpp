@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 namespace velmora::lorvex {
 
@@ -17,6 +18,15 @@ QString PrintFaceName(int face)
 
 namespace {
 
+// Whether narrow and wide characters take the same room. Some monospace
+// faces do not carry the fixed-pitch flag (their symbols are wider), yet
+// every character the screen shows is one cell wide.
+bool EvenlySpaced(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return qFuzzyCompare(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")));
+}
+
 QFont BaseFont(int face)
 {
     QFont font(PrintFaceName(face));
@@ -26,7 +36,7 @@ QFont BaseFont(int face)
         font.setFixedPitch(true);
         // Without the face, the name alone matches a proportional face:
         // the body's columns need a fixed-pitch one.
-        if (!QFontInfo(font).fixedPitch())
+        if (!EvenlySpaced(font))
             font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         break;
     }
@@ -46,6 +56,11 @@ QFont PrintFont(int face, int pixelSize, bool bold, bool italic, bool underline)
     font.setItalic(italic);
     font.setUnderline(underline);
     return font;
+}
+
+bool IsEvenlySpaced(const QFont& font)
+{
+    return EvenlySpaced(font);
 }
 
 QString ResolvedPrintFamily(int face)

@@ -16,6 +16,9 @@ QString PrintFaceName(int face);
 // A font of that face with `pixelSize` pixels (em height) and the given
 // bold, italic and underline.
 QFont PrintFont(int face, int pixelSize, bool bold, bool italic, bool underline);
+// Whether `font` gives every character the same width (as far as the
+// characters a screen shows go).
+bool IsEvenlySpaced(const QFont& font);
 // The family the desktop actually gives for `face`.
 QString ResolvedPrintFamily(int face);
 
