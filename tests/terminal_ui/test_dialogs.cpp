@@ -141,6 +141,23 @@ TEST_F(SerialPortDialogTest, ListsThePortsInOrderWithTheCurrentOneTicked)
     EXPECT_GE(list->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("COM10")));
 }
 
+TEST_F(SerialPortDialogTest, AnAdapterIsDescribedByItsPersistentName)
+{
+    // COM3's entry points at the device node; the persistent name that
+    // leads to the same node tells the adapter apart.
+    velmora::testing::TempDir dev;
+    std::filesystem::create_directories(dev.File("serial/by-id"));
+    std::filesystem::create_symlink(com3.SlavePath(), dev.File("serial/by-id/usb-Maker_Cable_A100-if00-port0"));
+    velmora::testing::ScopedEnv devEnv("VELMORA_SERIAL_DEV", dev.Path());
+    Dlg dialog;
+    dialog.PortNumber = 3;
+    dialog.OnInitDialog();
+    EXPECT_EQ(Column(dialog.PortList(), 1),
+              (QStringList{QString::fromStdString(com1.SlavePath()),
+                           QString::fromStdString(dev.File("serial/by-id/usb-Maker_Cable_A100-if00-port0")),
+                           QString::fromStdString(com10.SlavePath())}));
+}
+
 TEST_F(SerialPortDialogTest, TicksActLikeRadioButtonsAndNoTickDisablesOk)
 {
     Dlg dialog;
