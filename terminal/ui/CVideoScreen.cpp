@@ -7,26 +7,17 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QScrollBar>
-#include <QTextBlock>
 
 namespace velmora::lorvex {
 
 const QColor CVideoScreen::ReceivedColour(255, 255, 0);
 const QColor CVideoScreen::TransmittedColour(0, 255, 0);
 
-CVideoScreen::CVideoScreen(QWidget* parent) : QPlainTextEdit(parent)
+CVideoScreen::CVideoScreen(QWidget* parent) : CScreenView(parent)
 {
     setObjectName(QString::number(ControlId));
-    // Append-only: the keyboard never edits the text, but the caret still
-    // moves and the selection can be copied.
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setUndoRedoEnabled(false);
+    setAccessibleName(QStringLiteral("Communications"));
     setAcceptDrops(false);
-    setTabChangesFocus(false);
-    setMaximumBlockCount(DefaultHistoryLines);
     QFont font(QStringLiteral("Lucida Console"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -34,106 +25,34 @@ CVideoScreen::CVideoScreen(QWidget* parent) : QPlainTextEdit(parent)
     font.setPointSize(10);
     setFont(font);
     SetBackground(Qt::black);
-    format_.setFontWeight(QFont::Bold);
+    SetCaretColour(TransmittedColour);
+    SetLimits(DefaultHistoryLines, DefaultHistoryCharacters);
     SetInsertionColour(TransmittedColour);
-}
-
-void CVideoScreen::SetInsertionColour(const QColor& colour)
-{
-    format_.setForeground(colour);
-    format_.setFontWeight(QFont::Bold);
-}
-
-void CVideoScreen::SetBackground(const QColor& colour)
-{
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, colour);
-    pal.setColor(QPalette::Text, TransmittedColour);
-    setPalette(pal);
-    viewport()->update();
-}
-
-QColor CVideoScreen::Background() const
-{
-    return palette().color(QPalette::Base);
-}
-
-void CVideoScreen::SetFontPoints(double points)
-{
-    QFont f = font();
-    f.setPointSizeF(points);
-    setFont(f);
 }
 
 void CVideoScreen::SetHistoryLines(int lines)
 {
-    setMaximumBlockCount(lines > 0 ? lines : 0);
+    SetLimits(std::max(lines, 0), Lines().MaxCharacters());
 }
 
-void CVideoScreen::WritePiece(QTextCursor& cursor, const QString& piece)
+void CVideoScreen::SetHistoryCharacters(int characters)
 {
-    if (piece.isEmpty())
-        return;
-    qsizetype start = 0;
-    const qsizetype size = piece.size();
-    while (start < size) {
-        qsizetype lineEnd = piece.indexOf(QLatin1Char('\n'), start);
-        const bool hasBreak = lineEnd >= 0;
-        if (!hasBreak)
-            lineEnd = size;
-        while (start < lineEnd) {
-            qsizetype room = SoftLineLength - (cursor.block().length() - 1);
-            if (room <= 0) {
-                QTextBlock cut = cursor.block();
-                cursor.insertBlock();
-                cut.setUserState(SoftBreakState);
-                room = SoftLineLength;
-            }
-            const qsizetype n = std::min(room, lineEnd - start);
-            cursor.insertText(piece.mid(start, n), format_);
-            start += n;
-        }
-        if (hasBreak) {
-            cursor.insertBlock(QTextBlockFormat(), format_);
-            ++start;
-        }
-    }
+    SetLimits(Lines().MaxLines(), characters);
 }
 
 void CVideoScreen::AppendText(int count, const uint16_t* chars)
 {
+    // The renderer's pieces go in as one text: the store takes it at once.
     const std::vector<QString> pieces = renderer_.Append(chars, count);
-    // One edit for the whole append: the text is laid out once.
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    for (const QString& piece : pieces)
-        WritePiece(cursor, piece);
-    cursor.endEditBlock();
-    TrimHistory();
+    if (pieces.size() == 1) {
+        AddText(pieces.front(), insertion_);
+    } else if (!pieces.empty()) {
+        QString text;
+        for (const QString& piece : pieces)
+            text += piece;
+        AddText(text, insertion_);
+    }
     ScrollToEnd();
-}
-
-void CVideoScreen::TrimHistory()
-{
-    QTextDocument* doc = document();
-    const int count = doc->characterCount();
-    if (historyCharacters_ <= 0 || count <= historyCharacters_)
-        return;
-    // Drop the oldest whole lines a little below the limit. Small, frequent
-    // cuts cost about as much as one append; one large cut now and then
-    // stalls the poll for tens of milliseconds.
-    const int excess = count - std::max(historyCharacters_ - TrimSlack, historyCharacters_ / 2);
-    QTextBlock block = doc->findBlock(excess);
-    int cut = block.position();
-    if (cut < excess && block.next().isValid())
-        cut = block.next().position();
-    if (cut <= 0)
-        return;
-    QTextCursor cursor(doc);
-    cursor.setPosition(0);
-    cursor.setPosition(cut, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
 }
 
 void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
@@ -142,110 +61,45 @@ void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
     AppendSuspended(count, chars, count > RedrawThreshold);
 }
 
-void CVideoScreen::AppendSuspended(int count, const uint16_t* chars, bool suspend)
+void CVideoScreen::AppendSuspended(int count, const uint16_t* chars, bool)
 {
-    // Re-enabling updates schedules one repaint of the whole screen; painting
-    // here as well would paint twice.
-    if (suspend)
-        setUpdatesEnabled(false);
     AppendText(count, chars);
-    if (suspend)
-        setUpdatesEnabled(true);
 }
 
 void CVideoScreen::ScrollToEnd()
 {
-    moveCursor(QTextCursor::End);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+    CaretToEnd();
+    EnsureCaretVisible();
 }
 
 void CVideoScreen::TypeChar(int keyCode)
 {
-    moveCursor(QTextCursor::End);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    WritePiece(cursor, renderer_.Typed(keyCode));
-    TrimHistory();
+    CaretToEnd();
+    AddText(renderer_.Typed(keyCode), insertion_);
     emit Typed(keyCode);
-    TrackEnd(keyCode == CScreenRenderer::LineBreakChar);
+    EnsureCaretVisible(keyCode == CScreenRenderer::LineBreakChar);
 }
 
 void CVideoScreen::InsertLineBreak()
 {
-    moveCursor(QTextCursor::End);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    WritePiece(cursor, renderer_.Typed('\n', 1));
-    TrimHistory();
-    TrackEnd(true);
-}
-
-void CVideoScreen::TrackEnd(bool lineStart)
-{
-    // Keep the end of the text in view, also sideways when lines do not wrap;
-    // a new line goes back to the left edge.
-    moveCursor(QTextCursor::End);
-    if (lineStart)
-        horizontalScrollBar()->setValue(0);
-    ensureCursorVisible();
+    CaretToEnd();
+    AddText(renderer_.Typed('\n', 1), insertion_);
+    EnsureCaretVisible(true);
 }
 
 void CVideoScreen::Clear()
 {
-    const bool wasEnabled = updatesEnabled();
-    setUpdatesEnabled(false);
-    clear();
+    ClearText();
     SetInsertionColour(TransmittedColour);
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    setUpdatesEnabled(wasEnabled);
-    viewport()->update();
 }
 
-QString CVideoScreen::TextBetween(int from, int to) const
+void CVideoScreen::moveCursor(QTextCursor::MoveOperation operation)
 {
-    QString out;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const int begin = block.position();
-        const int end = begin + block.length() - 1;  // without the block separator
-        const int s = std::max(from, begin);
-        const int e = std::min(to, end);
-        if (e > s)
-            out += block.text().mid(s - begin, e - s);
-        if (to > end && block.next().isValid() && block.userState() != SoftBreakState)
-            out += QLatin1Char('\n');
-    }
-    return out;
-}
-
-QString CVideoScreen::ShownText() const
-{
-    return TextBetween(0, document()->characterCount() - 1);
-}
-
-QString CVideoScreen::SelectedText() const
-{
-    const QTextCursor cursor = textCursor();
-    return TextBetween(cursor.selectionStart(), cursor.selectionEnd());
-}
-
-QMimeData* CVideoScreen::createMimeDataFromSelection() const
-{
-    auto* data = new QMimeData;
-    data->setText(SelectedText());
-    return data;
-}
-
-bool CVideoScreen::canInsertFromMimeData(const QMimeData*) const
-{
-    return false;
-}
-
-void CVideoScreen::insertFromMimeData(const QMimeData*)
-{
-    // Nothing is ever pasted or dropped into the screen.
+    if (operation == QTextCursor::Start)
+        Select(0, 0);
+    else
+        CaretToEnd();
+    EnsureCaretVisible();
 }
 
 bool CVideoScreen::focusNextPrevChild(bool)
@@ -256,13 +110,13 @@ bool CVideoScreen::focusNextPrevChild(bool)
 
 bool CVideoScreen::event(QEvent* event)
 {
-    // A command's key belongs to the command: the text control must not take
-    // it first (it would copy on Ctrl+C itself).
+    // A command's key belongs to the command: the screen must not take it
+    // first (it would copy on Ctrl+C itself).
     if (event->type() == QEvent::ShortcutOverride && CommandForKey(static_cast<QKeyEvent*>(event)) != 0) {
         event->ignore();
         return true;
     }
-    return QPlainTextEdit::event(event);
+    return CScreenView::event(event);
 }
 
 void CVideoScreen::keyPressEvent(QKeyEvent* event)
@@ -275,22 +129,20 @@ void CVideoScreen::keyPressEvent(QKeyEvent* event)
     }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
-        QPlainTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
         return;
     }
     if ((key == Qt::Key_Insert || key == Qt::Key_Delete) && mods == Qt::NoModifier) {
-        moveCursor(QTextCursor::End);
+        CaretToEnd();
         return;
     }
-    switch (key) {
-    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
-        QPlainTextEdit::keyPressEvent(event);
+    if (MoveByKey(event))
         return;
-    default:
-        break;
-    }
     QString text = event->text();
     if (text.isEmpty()) {
         switch (key) {
@@ -324,6 +176,7 @@ QMenu* CVideoScreen::CreateContextMenu(QWidget* parent)
 
 void CVideoScreen::contextMenuEvent(QContextMenuEvent* event)
 {
+    setFocus(Qt::PopupFocusReason);
     RunContextMenu(this, CreateContextMenu(this), [this](QMenu* menu) { emit ContextMenuPreparing(menu); },
                    event->globalPos());
 }

@@ -1,20 +1,22 @@
 // The communications screen: everything received (yellow) and transmitted
 // (green), append-only, with special characters shown by name. Keys typed
-// into it are shown and transmitted one byte each.
+// into it are shown and transmitted one byte each. The text lives in a line
+// store and only the rows in view are drawn (CScreenView), so a steady
+// stream costs the rows it adds, not a repaint of the whole window.
 #pragma once
 
 #include "terminal/core/CScreenRenderer.h"
+#include "terminal/ui/CScreenView.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
-#include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <cstdint>
 
-#include <QMenu>
-
 namespace velmora::lorvex {
 
-class CVideoScreen : public QPlainTextEdit {
+class CVideoScreen : public CScreenView {
     Q_OBJECT
 public:
     static constexpr int ControlId = 1001;
@@ -23,16 +25,12 @@ public:
     // Lines kept before the oldest whole lines are dropped: a terminal left
     // running on a chatty device must not grow without bound.
     static constexpr int DefaultHistoryLines = 100000;
-    // ...and characters, so that a stream cut into long lines is bounded
-    // too (about 9 bytes of memory per character shown).
+    // ...and characters, so that a stream cut into long lines is bounded too.
     static constexpr int DefaultHistoryCharacters = 10000000;
-    // A stream without line breaks is cut into lines of this length, so one
-    // ever-longer line does not make every append slower.
-    static constexpr int SoftLineLength = 2000;
+    // A stream without line breaks is cut into lines of this length.
+    static constexpr int SoftLineLength = CScreenLines::SoftLineLength;
     // How far below the character limit a trim cuts.
-    static constexpr int TrimSlack = 8192;
-    // Marks a line that was cut by the length limit, not by a line break.
-    static constexpr int SoftBreakState = 1;
+    static constexpr int TrimSlack = CScreenLines::TrimSlack;
 
     static const QColor ReceivedColour;     // bold yellow
     static const QColor TransmittedColour;  // bold green
@@ -42,11 +40,12 @@ public:
     CScreenRenderer& Renderer() { return renderer_; }
 
     // Appends characters (low 8 bits of each) at the end in the current
-    // insertion format.
+    // insertion colour.
     void AppendText(int count, const uint16_t* chars);
-    // Echo of sent bytes: green, with redrawing suspended for long texts.
+    // Echo of sent bytes, in green.
     void AppendTransmitted(int count, const uint16_t* chars);
-    // AppendText with redrawing suspended while the text goes in.
+    // AppendText for a poll. Every append is drawn once, after the event,
+    // and only in the rows it changed, so `suspend` needs nothing more.
     void AppendSuspended(int count, const uint16_t* chars, bool suspend);
     // A key code as if typed: shown in green and reported with Typed for
     // the port.
@@ -55,25 +54,29 @@ public:
     void InsertLineBreak();
 
     // Colour of text appended from now on (bold).
-    void SetInsertionColour(const QColor& colour);
-    QColor InsertionColour() const { return format_.foreground().color(); }
-    void SetBackground(const QColor& colour);
-    QColor Background() const;
-    void SetFontPoints(double points);
+    void SetInsertionColour(const QColor& colour) { insertion_ = colour; }
+    QColor InsertionColour() const { return insertion_; }
 
     void SetHistoryLines(int lines);
-    int HistoryLines() const { return maximumBlockCount(); }
-    void SetHistoryCharacters(int characters) { historyCharacters_ = characters; }
-    int HistoryCharacters() const { return historyCharacters_; }
+    int HistoryLines() const { return Lines().MaxLines(); }
+    void SetHistoryCharacters(int characters);
+    int HistoryCharacters() const { return static_cast<int>(Lines().MaxCharacters()); }
+    // Lines held (a stream's cuts count as lines).
+    int LineCount() const { return Lines().LineCount(); }
 
     // Empties the screen; the next text is green.
     void Clear();
     void ScrollToEnd();
-    // The text as shown, lines cut by the length limit joined again.
-    QString ShownText() const;
-    // The selected text as shown, joined across the length limit's cuts as
-    // Copy puts it on the clipboard (printing a selection uses it too).
-    QString SelectedText() const;
+
+    // The calls of a text control that the view and the print command make.
+    void setLineWrapMode(QPlainTextEdit::LineWrapMode mode) { SetWrap(mode != QPlainTextEdit::NoWrap); }
+    QPlainTextEdit::LineWrapMode lineWrapMode() const
+    {
+        return Wrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+    }
+    Selection textCursor() const { return CurrentSelection(); }
+    // Start or End: the caret goes there with nothing selected.
+    void moveCursor(QTextCursor::MoveOperation operation);
 
     // The "Communications" context menu (commands go to the owner).
     QMenu* CreateContextMenu(QWidget* parent);
@@ -91,21 +94,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void WritePiece(QTextCursor& cursor, const QString& piece);
-    // Brings the end of the text into view; `lineStart` scrolls back to the
-    // left edge first.
-    void TrackEnd(bool lineStart);
-    void TrimHistory();
-    QString TextBetween(int from, int to) const;
-
     CScreenRenderer renderer_;
-    QTextCharFormat format_;
-    int historyCharacters_ = DefaultHistoryCharacters;
+    QColor insertion_;
 };
 
 } // namespace velmora::lorvex

@@ -48,14 +48,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return view->Session().WaitingBytes() >= before + static_cast<int>(bytes.size()); }));
         view->Session().Poll();
     }
-    QString Shown() const { return view->CommScreen()->toPlainText(); }
+    QString Shown() const { return view->CommScreen()->ShownText(); }
     // Colour of the character at `pos` of the screen.
-    QColor ColourAt(int pos) const
-    {
-        QTextCursor cursor(view->CommScreen()->document());
-        cursor.setPosition(pos + 1);
-        return cursor.charFormat().foreground().color();
-    }
+    QColor ColourAt(int pos) const { return view->CommScreen()->ColourAt(pos); }
     std::vector<unsigned char> Transmitted() { return pty.ReceiveUntilQuiet(std::chrono::milliseconds(150)); }
     void SetUserCommand(int button, const QString& label, const QString& command)
     {
@@ -82,7 +77,7 @@ TEST_F(ScreenTest, ReceivedLinesAreYellowAndCrLfShownOnRequest)
     EXPECT_EQ(Shown(), QStringLiteral("AB\nCD"));
     for (int pos : {0, 1, 3, 4})
         EXPECT_EQ(ColourAt(pos), QColor(255, 255, 0)) << pos;
-    EXPECT_TRUE(view->CommScreen()->document()->begin().begin().fragment().charFormat().font().bold());
+    EXPECT_TRUE(view->CommScreen()->font().bold());
 
     view->ClearCommScreen();
     QTest::mouseClick(view->Control(IDC_SHOW_CRLF), Qt::LeftButton);
@@ -117,7 +112,7 @@ TEST_F(ScreenTest, OnePollTakesAtMost4000Bytes)
     view->Session().Poll();
     EXPECT_EQ(view->CommScreen()->ShownText(), QString::fromLatin1(reinterpret_cast<const char*>(data.data()), 4500));
     // A stream without line breaks is cut into lines of the length limit.
-    EXPECT_EQ(view->CommScreen()->document()->blockCount(), 3);
+    EXPECT_EQ(view->CommScreen()->LineCount(), 3);
 }
 
 TEST_F(ScreenTest, DisplayOffKeepsDrainingThePort)
@@ -376,8 +371,8 @@ TEST(ScreenHistory, KeepsTheNewestWholeLinesUpToTheLimit)
             line.push_back(c.unicode());
         screen.AppendText(static_cast<int>(line.size()), line.data());
     }
-    EXPECT_LE(screen.document()->blockCount(), 100);
-    const QStringList lines = screen.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_LE(screen.LineCount(), 100);
+    const QStringList lines = screen.ShownText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("line 499"));
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("line ")));  // whole lines only
     EXPECT_EQ(CVideoScreen::DefaultHistoryLines, CVideoScreen().HistoryLines());
@@ -395,8 +390,10 @@ TEST(ScreenHistory, LongStreamIsCutIntoLinesButShownAndCopiedWhole)
         for (uint16_t c : chunk)
             expected += QChar(c);
     }
-    for (QTextBlock b = screen.document()->begin(); b.isValid(); b = b.next())
-        EXPECT_LE(b.length() - 1, CVideoScreen::SoftLineLength);
+    const CScreenLines& store = screen.Lines();
+    for (long long id = store.FirstId(); id <= store.LastId(); ++id)
+        EXPECT_LE(store.Length(id), CVideoScreen::SoftLineLength);
+    EXPECT_EQ(screen.LineCount(), 10);
     EXPECT_EQ(screen.ShownText(), expected);
     screen.selectAll();
     screen.copy();
@@ -421,14 +418,17 @@ TEST(ScreenHistory, SelectedTextIsTheSelectionAsShownAcrossTheCuts)
     screen.AppendText(5, tail);
     shown += QStringLiteral("\ntail");
     ASSERT_EQ(screen.ShownText(), shown);
-    ASSERT_EQ(screen.document()->blockCount(), 4);  // two cuts, one line break
+    ASSERT_EQ(screen.LineCount(), 4);  // two cuts, one line break
 
-    // A position in the shown text and in the document differ by the cuts
-    // before it (each is a block separator the text does not show).
-    auto documentPosition = [](int shownIndex) {
-        return shownIndex + (shownIndex >= 2 * CVideoScreen::SoftLineLength ? 2
-                             : shownIndex >= CVideoScreen::SoftLineLength ? 1
-                                                                          : 0);
+    // A place in the shown text is a line and column of the store: the cuts
+    // before it start new lines that the text does not show.
+    auto storePosition = [&](int shownIndex) {
+        const int cuts = shownIndex >= 2 * CVideoScreen::SoftLineLength ? 2
+                         : shownIndex >= CVideoScreen::SoftLineLength   ? 1
+                                                                        : 0;
+        const int line = shownIndex > 4500 ? 3 : cuts;
+        const int column = shownIndex > 4500 ? shownIndex - 4501 : shownIndex - cuts * CVideoScreen::SoftLineLength;
+        return CScreenLines::Pos{screen.Lines().FirstId() + line, column};
     };
     struct Case {
         int from;
@@ -443,10 +443,9 @@ TEST(ScreenHistory, SelectedTextIsTheSelectionAsShownAcrossTheCuts)
         {0, 4505},     // everything
     };
     for (const Case& c : cases) {
-        QTextCursor cursor(screen.document());
-        cursor.setPosition(documentPosition(c.from));
-        cursor.setPosition(documentPosition(c.to), QTextCursor::KeepAnchor);
-        screen.setTextCursor(cursor);
+        screen.Select(c.from, c.to);
+        EXPECT_EQ(screen.Lines().FromShownIndex(c.from), storePosition(c.from)) << c.from;
+        EXPECT_EQ(screen.Lines().FromShownIndex(c.to), storePosition(c.to)) << c.to;
         EXPECT_EQ(screen.SelectedText(), shown.mid(c.from, c.to - c.from)) << c.from << "-" << c.to;
         // Copy puts the same text on the clipboard.
         if (c.to > c.from) {
