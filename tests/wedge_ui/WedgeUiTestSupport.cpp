@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace velmora::testing {
@@ -44,6 +45,10 @@ QString SetupEnvironment::Path(const QString& name) const
 
 SimulatedDevice::SimulatedDevice(SetupEnvironment& env, int com, keyloom::sim::Options options) : sim_(std::move(options))
 {
+    // Programs the test starts (a terminal) must not inherit the line's
+    // ends: what they hold open should be what they opened themselves.
+    for (int fd : {pty_.Master(), pty_.Slave()})
+        fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     env.Ports().Link(com, pty_.SlavePath());
     sim_.Start(pty_.Master());
 }
@@ -156,6 +161,11 @@ void ClickButton(QAbstractButton* button)
 void RunningSetup::Type(int id, const QString& text) const
 {
     QLineEdit* edit = Edit(id);
+    // Focus moves only inside the active window (a closed box may leave
+    // the window waiting to be activated again).
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame, 2000))
+        ADD_FAILURE() << "the window is not active";
     edit->setFocus(Qt::MouseFocusReason);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);

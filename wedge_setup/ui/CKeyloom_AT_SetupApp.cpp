@@ -70,6 +70,7 @@ bool CKeyloom_AT_SetupApp::InitInstance(const QStringList& arguments)
     frame_->UpdateRecentFiles(RecentFiles());
     frame_->UpdateCommandStates();
     frame_->show();
+    view->PlaceFrame();
     return true;
 }
 
@@ -89,14 +90,22 @@ void CKeyloom_AT_SetupApp::ShowMessage(const QString& text)
 
 // ---- Setup files ---------------------------------------------------------
 
+void CKeyloom_AT_SetupApp::CommitEdits()
+{
+    if (View)
+        View->CommitFocusedField();
+}
+
 void CKeyloom_AT_SetupApp::CheckModifiedSinceOpened()
 {
+    CommitEdits();
     if (View && Document->OpenedFromFile == 1 && Document->DiffersFromSaved() == 1)
         Document->Modified = true;
 }
 
 bool CKeyloom_AT_SetupApp::SaveModified()
 {
+    CommitEdits();
     if (!Document || !Document->Modified)
         return true;
     const QString name = Document->PathName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(Document->PathName).fileName();
@@ -117,6 +126,7 @@ bool CKeyloom_AT_SetupApp::SaveModified()
 
 void CKeyloom_AT_SetupApp::OnFileNew()
 {
+    CommitEdits();
     if (!Document->Modified)
         CheckModifiedSinceOpened();
     if (!SaveModified())
@@ -154,6 +164,7 @@ bool CKeyloom_AT_SetupApp::OpenDocumentFile(const QString& path)
 
 bool CKeyloom_AT_SetupApp::OnFileSave()
 {
+    CommitEdits();
     if (!Document->PathName.isEmpty() && QFileInfo::exists(Document->PathName)) {
         const bool saved = Document->OnSaveDocument(Document->PathName);
         if (saved)
@@ -165,6 +176,7 @@ bool CKeyloom_AT_SetupApp::OnFileSave()
 
 bool CKeyloom_AT_SetupApp::OnFileSaveAs()
 {
+    CommitEdits();
     const QString path = AskSaveSetupFile(MainFrame, Document->PathName);
     if (path.isEmpty())
         return false;

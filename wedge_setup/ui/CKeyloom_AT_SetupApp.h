@@ -79,6 +79,8 @@ private:
     // The modified check before New and Open: only a setup opened from a
     // file and changed since is offered for saving.
     void CheckModifiedSinceOpened();
+    // What is being typed into a field goes into the blocks first.
+    void CommitEdits();
     void AddRecentFile(const QString& path);
     void ShowMessage(const QString& text);
 

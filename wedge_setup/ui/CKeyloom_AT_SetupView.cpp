@@ -90,8 +90,10 @@ void CKeyloom_AT_SetupView::PlaceFrame()
     if (!frame)
         return;
     // The frame takes the size its pages need and keeps it.
-    frame->adjustSize();
-    frame->setFixedSize(frame->sizeHint().expandedTo(frame->minimumSizeHint()));
+    if (!Initialised) {
+        frame->adjustSize();
+        frame->setFixedSize(frame->sizeHint().expandedTo(frame->minimumSizeHint()));
+    }
     QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -203,6 +205,15 @@ bool CKeyloom_AT_SetupView::RunSequence(const std::function<void()>& work)
 bool CKeyloom_AT_SetupView::SequenceRunning() const
 {
     return runner_->Busy();
+}
+
+void CKeyloom_AT_SetupView::CommitFocusedField()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    focused->clearFocus();
+    focused->setFocus(Qt::OtherFocusReason);
 }
 
 void CKeyloom_AT_SetupView::OnToolbarSendSetup()

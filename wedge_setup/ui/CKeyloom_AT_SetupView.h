@@ -53,6 +53,11 @@ public:
     // 3 empty, anything else leaves the texts.
     void SetStatusLines(int kind);
 
+    // An entry field that has the focus stores what was typed (as when it is
+    // left) and keeps the focus. Menu and toolbar commands do not take the
+    // focus, so the file commands call this before they look at the blocks.
+    void CommitFocusedField();
+
     // The toolbar's Send Setup: Home selected and focused on its button.
     void OnToolbarSendSetup();
     // Runs a device sequence off the GUI thread; false while one runs.
@@ -66,6 +71,10 @@ public:
     CTabPage* Page(int index) const { return pages_.at(static_cast<size_t>(index)); }
     CTabCtrlWithDisable* TabCtrl() const { return tabCtrl_; }
     int TabDisabled(int index) const;
+
+    // Centres the frame across the work area, a third of the free height
+    // down; again once it is shown and its decorations are known.
+    void PlaceFrame();
 
     // Captions, two blanks each side.
     static QStringList TabNames();
@@ -83,7 +92,6 @@ private:
     void CreatePages();
     // Ctrl+Tab / Ctrl+Shift+Tab: the next or previous tab that can be selected.
     void StepTab(int direction);
-    void PlaceFrame();
 
     CKeyloom_AT_SetupApp& app_;
     QColor statusColor_ = StatusSame;
