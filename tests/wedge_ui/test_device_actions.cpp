@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -418,4 +420,39 @@ TEST_F(DeviceActions, AnFArgumentOfEightCharactersIsKeptButNeverOpened)
         ASSERT_TRUE(run.Find());
         EXPECT_EQ(run.app.Document->Current == fromFile, c.opened) << c.argument;
     }
+}
+
+TEST_F(DeviceActions, TheSimulatorProgramKeepsWhatSendSetupWrote)
+{
+    // As the README tries it: keyloom_sim entered as COM6, blocks kept in a file.
+    const QString file = env.Path(QStringLiteral("device.KLom_AT"));
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/keyloom_sim"),
+              {QStringLiteral("--com"), QStringLiteral("6"), QStringLiteral("--file"), file});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    ASSERT_TRUE(QString::fromLatin1(sim.readLine()).trimmed().endsWith(QStringLiteral(" COM6")));
+
+    RunningSetup run;
+    ModalWatcher watcher;
+    ASSERT_TRUE(run.Find()) << watcher.texts.join(u'|').toStdString();
+    EXPECT_EQ(run.view->Link().DevicePort, 6);
+    run.Click(IDC_EOP_GAP_TIME);
+    run.Type(IDC_GAP_TIME, QStringLiteral("2500"));
+    run.Click(IDC_PARSING_GROUP_2);
+    run.Click(IDC_SEND_SETUP);
+    EXPECT_TRUE(watcher.texts.isEmpty()) << watcher.texts.join(u'|').toStdString();
+    EXPECT_TRUE(AllStatusLines(run, StatusSameAsDevice, StatusSame));
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    SetupBlocks kept;
+    QString message;
+    ASSERT_TRUE(DecodeSetupFile(stored.readAll(), kept, message)) << message.toStdString();
+    EXPECT_EQ(kept, run.app.Document->Current);
+    EXPECT_EQ(kept.Parameters.EopOnGapTime(), 1);
+    EXPECT_EQ(kept.Parameters.GapTimeMs(), 2500);
+    EXPECT_EQ(kept.Parsing[1].GroupEnabled(), 1);
 }
