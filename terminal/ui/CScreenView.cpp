@@ -46,25 +46,29 @@ protected:
         else
             RepaintIfChanged(change);
     }
-    void resizeEvent(QResizeEvent* event) override
+    void paintEvent(QPaintEvent* event) override
     {
-        drawn_ = QRect();  // measured again at the next change
-        QScrollBar::resizeEvent(event);
+        // What is on screen from now on.
+        drawn_ = Handle();
+        ends_ = Ends();
+        QScrollBar::paintEvent(event);
     }
 
 private:
-    void RepaintIfChanged(SliderChange change)
+    QRect Handle() const
     {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        const int ends = (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) |
-                         (minimum() == maximum() ? 4 : 0);
-        if (change == SliderOrientationChange || handle != drawn_ || ends != ends_) {
-            drawn_ = handle;
-            ends_ = ends;
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+    int Ends() const
+    {
+        return (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
+    }
+    void RepaintIfChanged(SliderChange change)
+    {
+        if (change == SliderOrientationChange || Handle() != drawn_ || Ends() != ends_)
             QScrollBar::sliderChange(change);
-        }
     }
 
     QRect drawn_;
@@ -529,10 +533,19 @@ CScreenLines::Pos CScreenView::HitTest(QPoint point) const
 
 void CScreenView::SetCaret(Pos pos, bool keepAnchor)
 {
+    const bool hadSelection = HasSelection();
+    const Pos before = caret_;
+    const QRect oldCaret = CaretRect();
     caret_ = lines_.Clamp(pos);
     if (!keepAnchor)
         anchor_ = caret_;
-    viewport()->update();
+    // A selection repaints its rows; a bare caret only its old and new place.
+    if (hadSelection || HasSelection()) {
+        viewport()->update();
+    } else if (caret_ != before) {
+        viewport()->update(oldCaret);
+        viewport()->update(CaretRect());
+    }
 }
 
 void CScreenView::CaretToEnd()

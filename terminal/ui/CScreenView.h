@@ -59,8 +59,11 @@ public:
     void SetCaretColour(const QColor& colour) { caretColour_ = colour; }
     void SetFontPoints(double points);
 
-    // Rows of text that fit in the window.
+    // Rows of text that fit in the window; height of a row and width of a
+    // character cell in pixels.
     int PageRows() const;
+    int RowHeight() const { return lineHeight_; }
+    qreal CellWidth() const { return cellWidth_; }
     // First row shown and rows in all.
     long long TopRow() const { return topRow_; }
     long long TotalRows() const { return totalRows_; }
