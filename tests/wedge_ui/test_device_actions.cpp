@@ -456,3 +456,43 @@ TEST_F(DeviceActions, TheSimulatorProgramKeepsWhatSendSetupWrote)
     EXPECT_EQ(kept.Parameters.GapTimeMs(), 2500);
     EXPECT_EQ(kept.Parsing[1].GroupEnabled(), 1);
 }
+
+TEST(DeviceActionsWithoutADevice, OnAnOpenedFileTheyReportThatThePortCannotBeOpened)
+{
+    // A setup opened from the recent files makes every page editable, the
+    // device buttons too; with no device found the link still names COM1.
+    SetupEnvironment env;
+    const QString path = env.Path(QStringLiteral("offline.KLom_AT"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(EncodeSetupFile(DeviceSetup()));
+    }
+    RunningSetup run;
+    ModalWatcher watcher(QMessageBox::Yes);
+    ASSERT_TRUE(run.app.OpenDocumentFile(path));
+    ASSERT_TRUE(run.Button(IDC_SEND_SETUP)->isEnabled());
+    const QString advice =
+        QStringLiteral("\nBe sure the USB cable is connected to your PC and the \"RS-232 & Prog\" port on the Keyloom AT.");
+    struct Case {
+        int button;
+        const char* line;
+    };
+    for (const Case c : {Case{IDC_INFORMATION, "The Keyloom AT information cannot be displayed.\n"},
+                         Case{IDC_SEND_SETUP, "No setup information was sent to Keyloom AT.\n"}}) {
+        watcher.texts.clear();
+        run.Click(c.button);
+        EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Unable to open the Keyloom AT serial port (COM1).\n\n") +
+                                             QString::fromLatin1(c.line) + advice})
+            << c.button;
+        EXPECT_EQ(run.app.Document->Current, DeviceSetup()) << c.button;
+    }
+    // Set to Defaults clears the pages first, then cannot reach the device.
+    watcher.texts.clear();
+    run.Click(IDC_SET_DEFAULTS);
+    EXPECT_EQ(watcher.texts.value(1),
+              QStringLiteral("Unable to open the Keyloom AT serial port (COM1).\n\nThe Keyloom AT parameters were not reset.\n") + advice);
+    EXPECT_EQ(run.app.Document->Current, SetupBlocks::FactoryDefaults());
+    EXPECT_TRUE(OnlyFindEnabled(run));
+    EXPECT_FALSE(run.view->SequenceRunning());
+}
