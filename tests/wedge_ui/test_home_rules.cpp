@@ -11,6 +11,8 @@
 #include "wedge_setup/ui/CTabCtrlWithDisable.h"
 #include "wedge_setup/ui/pages/CharList.h"
 
+#include "common/ui/HelpWindow.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +279,7 @@ TEST_F(HomeRules, InputPortDialogStoresOnOkOnlyAndHasItsHelpContext)
     Start();
     const ParameterBlock before = Params();
     int helpWhileOpen = 0;
+    int helpShown = 0;
     int modalWhileOpen = 0;
     bool accept = false;
     watcher_->handler = [&](QWidget* modal) {
@@ -284,6 +287,9 @@ TEST_F(HomeRules, InputPortDialogStoresOnOkOnlyAndHasItsHelpContext)
         ASSERT_NE(dialog, nullptr);
         helpWhileOpen = Run().frame->HelpContext;
         modalWhileOpen = Run().view->ModalOpen;
+        QTest::keyClick(dialog->Button(IDC_AUTO_YES), Qt::Key_F1);
+        velmora::ui::HelpWindow* help = velmora::ui::HelpWindow::Current();
+        helpShown = help && help->isVisible() ? help->Context() : 0;
         ClickButton(dialog->Button(IDC_AUTO_NO));
         ClickButton(dialog->Button(IDC_BAUD_FIRST + 9));  // 57.6K
         ClickButton(dialog->Button(IDC_PARITY_ODD));
@@ -296,6 +302,7 @@ TEST_F(HomeRules, InputPortDialogStoresOnOkOnlyAndHasItsHelpContext)
     };
     Run().Click(IDC_SET_PARAMETERS);
     EXPECT_EQ(helpWhileOpen, 110);
+    EXPECT_EQ(helpShown, 110);
     EXPECT_EQ(modalWhileOpen, 1);
     EXPECT_EQ(Run().frame->HelpContext, 109);
     EXPECT_EQ(Run().view->ModalOpen, 0);
