@@ -3,6 +3,7 @@
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/wedge_core/LinkTestSupport.h"
 #include "common/ipc/PortRequest.h"
 #include "common/ipc/WindowDirectory.h"
 
@@ -23,37 +24,17 @@ using velmora::keyloom::sim::KeyloomSimulator;
 using velmora::testing::PtyPair;
 using velmora::testing::TempDir;
 using velmora::testing::TestPortMap;
+using velmora::keyloom::testing::Profile;
+using velmora::keyloom::testing::RecordingUi;
 using Commands = std::vector<std::string>;
 
 namespace {
-
-class RecordingUi : public DeviceLinkUi {
-public:
-    void ShowMessage(const QString& text) override { messages.push_back(text); }
-    void BeginWaitCursor() override { maxDepth = std::max(maxDepth, ++depth); }
-    void EndWaitCursor() override { --depth; }
-    void FindStarting() override { events.push_back("find"); }
-    void DeviceBlocksRead() override { events.push_back("read"); }
-    void ShowBlocks() override { events.push_back("show"); }
-    void ShowInputSettings() override { events.push_back("input"); }
-    void UpdateModifiedIndication() override { events.push_back("modified"); }
-
-    std::vector<QString> messages;
-    std::vector<std::string> events;
-    int depth = 0;
-    int maxDepth = 0;
-};
 
 sim::Options With(const std::function<void(sim::Options&)>& set)
 {
     sim::Options options;
     set(options);
     return options;
-}
-
-QSettings Profile()
-{
-    return QSettings(QStringLiteral("Velmora Systems"), QStringLiteral("Keyloom AT Setup"));
 }
 
 // A private profile, port map and settings for every test.

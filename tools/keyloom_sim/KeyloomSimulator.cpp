@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
@@ -52,6 +53,37 @@ std::string Bytes(const uint8_t* data, size_t size)
 
 } // namespace
 
+const std::vector<std::string>& CommandNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& c : Commands())
+            n.push_back(c.name);
+        return n;
+    }();
+    return names;
+}
+
+bool ParseFaultTrigger(const std::string& text, FaultTrigger& trigger)
+{
+    const size_t at = text.rfind('@');
+    const std::string name = text.substr(0, at);
+    int occurrence = 1;
+    if (at != std::string::npos) {
+        const std::string count = text.substr(at + 1);
+        if (count.empty() || count.size() > 6 || count.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        occurrence = std::stoi(count);
+        if (occurrence < 1)
+            return false;
+    }
+    const auto& names = CommandNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        return false;
+    trigger = {name, occurrence};
+    return true;
+}
+
 bool ParseDetectedRecords(const std::string& text, std::vector<DetectedRecord>& records)
 {
     records.clear();
@@ -85,11 +117,14 @@ KeyloomSimulator::~KeyloomSimulator()
     SaveFile();
 }
 
-void KeyloomSimulator::Start(int masterFd)
+void KeyloomSimulator::Start(int masterFd, std::function<void()> hangUp)
 {
     Stop();
     stop_ = false;
-    thread_ = std::thread([this, masterFd] { Run(masterFd, stop_); });
+    thread_ = std::thread([this, masterFd, hangUp = std::move(hangUp)] {
+        if (Run(masterFd, stop_) && hangUp)
+            hangUp();
+    });
 }
 
 void KeyloomSimulator::Stop()
@@ -100,8 +135,21 @@ void KeyloomSimulator::Stop()
     }
 }
 
-void KeyloomSimulator::Run(int masterFd, const std::atomic<bool>& stop)
+bool KeyloomSimulator::Vanished() const
 {
+    std::lock_guard lock(mutex_);
+    return vanished_;
+}
+
+bool KeyloomSimulator::Run(int masterFd, const std::atomic<bool>& stop)
+{
+    {
+        // A device that comes back starts on its new line afresh.
+        std::lock_guard lock(mutex_);
+        vanished_ = false;
+        buffer_.clear();
+        pending_.clear();
+    }
     std::string out;
     while (!stop.load()) {
         pollfd p{masterFd, POLLIN, 0};
@@ -120,6 +168,8 @@ void KeyloomSimulator::Run(int masterFd, const std::atomic<bool>& stop)
             if (!buffer_.empty() && Clock::now() - lastInput_ > StaleAfter)
                 Parse(true);
         }
+        if (Vanished())
+            return true;
         out += TakeDue();
         while (!out.empty()) {
             const ssize_t n = ::write(masterFd, out.data(), out.size());
@@ -132,6 +182,7 @@ void KeyloomSimulator::Run(int masterFd, const std::atomic<bool>& stop)
             }
         }
     }
+    return false;
 }
 
 void KeyloomSimulator::Feed(const std::string& input)
@@ -166,6 +217,10 @@ void KeyloomSimulator::Parse(bool stale)
             const std::string command = buffer_.substr(0, length);
             buffer_.erase(0, length);
             Handle(command);
+            if (vanished_) {
+                buffer_.clear();  // what followed never reached a device
+                return;
+            }
             continue;
         }
         if (waiting && !stale)
@@ -195,6 +250,11 @@ std::string KeyloomSimulator::TakeDue()
     return out;
 }
 
+bool KeyloomSimulator::Silent(Clock::time_point now) const
+{
+    return silent_ && now < silentUntil_;
+}
+
 bool KeyloomSimulator::Handle(const std::string& command)
 {
     const auto now = Clock::now();
@@ -203,22 +263,40 @@ bool KeyloomSimulator::Handle(const std::string& command)
         return bytes;
     };
 
-    if (command.rfind(cmd::ReceiveParameters, 0) == 0) {
-        transcript_.push_back(std::string(cmd::ReceiveParameters) + "+128");
+    // The command's name: a block write without its block.
+    const bool writesParameters = command.rfind(cmd::ReceiveParameters, 0) == 0;
+    const bool writesParsing = command.rfind(cmd::ReceiveParsingPrefix, 0) == 0;
+    const std::string name = writesParameters ? std::string(cmd::ReceiveParameters) : writesParsing ? command.substr(0, 6) : command;
+    transcript_.push_back(writesParameters ? name + "+128" : writesParsing ? name + "+112" : name);
+
+    const int count = ++received_[name];
+    auto strikes = [&](const FaultTrigger& trigger) { return trigger.Armed() && trigger.command == name && trigger.occurrence == count; };
+    if (strikes(options_.vanishAt)) {
+        vanished_ = true;
+        pending_.clear();
+        return true;
+    }
+    if (strikes(options_.silentAt)) {
+        silent_ = true;
+        silentUntil_ = options_.backAfterMs < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(options_.backAfterMs);
+        pending_.clear();
+    }
+    if (Silent(now))
+        return true;  // a hung device acts on nothing
+
+    if (writesParameters) {
         std::copy(command.begin() + 5, command.end(), blocks_.Parameters.bytes.begin());
         std::string echo = command.substr(5);
         Reply(options_.badEcho == 0 ? flip(echo, 64) : echo);
         return true;
     }
-    if (command.rfind(cmd::ReceiveParsingPrefix, 0) == 0) {
+    if (writesParsing) {
         const int group = command[5] - '0';
-        transcript_.push_back(command.substr(0, 6) + "+112");
         std::copy(command.begin() + 6, command.end(), blocks_.Parsing[static_cast<size_t>(group)].bytes.begin());
         std::string echo = command.substr(6);
         Reply(options_.badEcho == group + 1 ? flip(echo, 50) : echo);
         return true;
     }
-    transcript_.push_back(command);
 
     if (command == cmd::Version) {
         std::string tail = options_.identityTail;

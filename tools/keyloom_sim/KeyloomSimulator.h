@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +32,21 @@ enum class SecondReadFault { None, Short, Differ };
 // 1 to 3 the parsing block of that group.
 using EchoFaultBlock = int;
 
+// The moment a fault strikes: the `occurrence`-th time (1 = the first) the
+// device receives `command` (a name of its command table, "<$:PS", "<$:RR1";
+// a block write counts once its block has arrived). Strikes once.
+struct FaultTrigger {
+    std::string command;
+    int occurrence = 1;
+    bool Armed() const { return !command.empty(); }
+};
+
+// The device's command names, as FaultTrigger takes them.
+const std::vector<std::string>& CommandNames();
+// Parses "<$:PS" or "<$:PS@2" (the second time); false on an unknown
+// command or a bad count.
+bool ParseFaultTrigger(const std::string& text, FaultTrigger& trigger);
+
 struct Options {
     IdentifyMode identify = IdentifyMode::Normal;
     std::string identityTail = "V1.04";   // the 5 bytes after "\rKLOM-AT-00, "
@@ -47,6 +64,15 @@ struct Options {
     int ackOnPoll = 0;             // > 0: after "<Z" only this poll is answered
     std::vector<DetectedRecord> detected;  // answer to "<$:C"
     std::string setupFile;         // blocks kept here between runs
+    // The device goes away (unplugged, powered off) on receiving this
+    // command: it answers nothing more and the serving loop ends, so that
+    // its owner closes the line (the other end then sees a hang-up).
+    FaultTrigger vanishAt;
+    // The device falls silent on receiving this command: it reads on but
+    // answers nothing, replies already due included.
+    FaultTrigger silentAt;
+    // A silent device answers again after this long; -1 never.
+    int backAfterMs = -1;
 };
 
 class KeyloomSimulator {
@@ -56,11 +82,15 @@ public:
     KeyloomSimulator(const KeyloomSimulator&) = delete;
     KeyloomSimulator& operator=(const KeyloomSimulator&) = delete;
 
-    // Serves the line on `masterFd` from a thread until Stop.
-    void Start(int masterFd);
+    // Serves the line on `masterFd` from a thread until Stop. When the
+    // device vanishes, the thread calls `hangUp`, which closes the line.
+    void Start(int masterFd, std::function<void()> hangUp = {});
     void Stop();
-    // Serves on the calling thread until `stop` becomes true.
-    void Run(int masterFd, const std::atomic<bool>& stop);
+    // Serves on the calling thread until `stop` becomes true or the device
+    // vanishes; true when it vanished (the caller then closes the line; the
+    // device keeps its blocks and can serve a new line later).
+    bool Run(int masterFd, const std::atomic<bool>& stop);
+    bool Vanished() const;
 
     // Commands received so far, in order ("<SR", "<$:PR+128", ...); bytes
     // that form no command appear as "?" and their hex value.
@@ -84,6 +114,7 @@ private:
 
     void Parse(bool stale);
     bool Handle(const std::string& command);
+    bool Silent(Clock::time_point now) const;
     void Reply(const std::string& bytes, int delayMs = 0);
     std::string TakeDue();
     void SaveFile();
@@ -101,6 +132,10 @@ private:
     std::array<int, 3> parsingReads_{};
     Clock::time_point busyUntil_{};
     int pollsSinceReset_ = -1;
+    std::map<std::string, int> received_;  // receipts per command name
+    bool vanished_ = false;
+    bool silent_ = false;
+    Clock::time_point silentUntil_{};
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };

@@ -3,24 +3,27 @@
 //   keyloom_sim --com 7            enters the line as COM7 in the port map,
 //                                  prints "<pty path> COM7" and runs until
 //                                  interrupted; the entry is removed on exit.
-// Options (faults and settings) are listed by --help.
+// Options (faults and settings) are listed by --help. A device that vanishes
+// prints "vanished"; when it comes back it prints its new line as above.
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 
 #include "common/serial/PortMap.h"
 
 #include <atomic>
 #include <cerrno>
-#include <initializer_list>
-#include <utility>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <pty.h>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace velmora::keyloom::sim;
 
@@ -47,7 +50,14 @@ void Usage(FILE* to)
         "  --ack-delay MS          answer the acknowledge request late\n"
         "  --reset-busy MS         not ready for this long after a factory reset (default 3000)\n"
         "  --ack-on-poll N         after a factory reset answer only the N-th acknowledge request\n"
-        "  --detect LIST           detected input settings, e.g. 6:N:8:1,5:M:8:1,11:N:8:1\n",
+        "  --detect LIST           detected input settings, e.g. 6:N:8:1,5:M:8:1,11:N:8:1\n"
+        "  --vanish-at CMD[@N]     go away on receiving CMD (its N-th time; the first by default): the\n"
+        "                          line hangs up and goes, the COM entry is removed, and without\n"
+        "                          --back-after the program ends\n"
+        "  --silent-at CMD[@N]     stop answering on receiving CMD (its N-th time). CMD is a device\n"
+        "                          command: '<V', '<$:PS', '<$:RS1', '<$:PR', '<$:RR2', '<A', '<Z', '<#M'...\n"
+        "  --back-after MS         come back this long after vanishing (a new line under the same COM\n"
+        "                          number, blocks kept) or after falling silent (answering again)\n",
         to);
 }
 
@@ -80,6 +90,68 @@ T Choice(const std::string& what, const std::string& text, std::initializer_list
         allowed += (allowed.empty() ? "" : ", ") + std::string(name);
     }
     Invalid(what, text, "one of " + allowed);
+}
+
+FaultTrigger Trigger(const std::string& what, const std::string& text)
+{
+    FaultTrigger trigger;
+    if (!ParseFaultTrigger(text, trigger)) {
+        std::string names;
+        for (const auto& name : CommandNames())
+            names += (names.empty() ? "" : " ") + name;
+        Invalid(what, text, "a device command, optionally followed by @N for its N-th time: " + names);
+    }
+    return trigger;
+}
+
+// The device's end of a line: a raw pseudo-terminal.
+struct Line {
+    int master = -1;
+    int slave = -1;
+    std::string name;
+};
+
+bool OpenLine(Line& line)
+{
+    char name[256] = {};
+    if (::openpty(&line.master, &line.slave, name, nullptr, nullptr) != 0) {
+        std::perror("keyloom_sim: openpty");
+        return false;
+    }
+    line.name = name;
+    termios tio{};
+    ::tcgetattr(line.slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(line.slave, TCSANOW, &tio);
+    ::fcntl(line.master, F_SETFL, ::fcntl(line.master, F_GETFL) | O_NONBLOCK);
+    // Our own slave descriptor stays open, so the line does not hang up
+    // between the clients' opens.
+    return true;
+}
+
+// Closing the master hangs the line up; its device node goes with it.
+void CloseLine(Line& line)
+{
+    ::close(line.slave);
+    ::close(line.master);
+    line = {};
+}
+
+void Announce(const Line& line, int com)
+{
+    if (com > 0)
+        std::printf("%s COM%d\n", line.name.c_str(), com);
+    else
+        std::printf("%s\n", line.name.c_str());
+    std::fflush(stdout);
+}
+
+// Sleeps `ms`, or less when a stop is requested.
+void SleepUnlessStopped(int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopRequested && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 } // namespace
@@ -134,26 +206,21 @@ int main(int argc, char** argv)
             const std::string list = need();
             if (!ParseDetectedRecords(list, options.detected))
                 Invalid("detected settings", list, "records baud:parity:data:stop separated by commas, e.g. 6:N:8:1,5:M:8:1");
+        } else if (arg == "--vanish-at") {
+            options.vanishAt = Trigger("vanish command", need());
+        } else if (arg == "--silent-at") {
+            options.silentAt = Trigger("silent command", need());
+        } else if (arg == "--back-after") {
+            options.backAfterMs = Number("back-after time", need(), 0, 600000);
         } else {
             std::fprintf(stderr, "keyloom_sim: Invalid option '%s' (see --help)\n", arg.c_str());
             return 2;
         }
     }
 
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("keyloom_sim: openpty");
+    Line line;
+    if (!OpenLine(line))
         return 1;
-    }
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave, TCSANOW, &tio);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    // Our own slave descriptor stays open, so the line does not hang up
-    // between the clients' opens.
 
     velmora::serial::PortMap map;
     if (com > 0 && !map.DevicePath(com).empty() && ::access(map.DevicePath(com).c_str(), F_OK) == 0) {
@@ -161,8 +228,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "keyloom_sim: COM%d is already %s\n", com, map.DevicePath(com).c_str());
         return 1;
     }
-    if (com > 0 && !map.Link(com, name)) {
-        std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d in %s\n", name, com, map.Paths().mapFolder.c_str());
+    if (com > 0 && !map.Link(com, line.name)) {
+        std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d in %s\n", line.name.c_str(), com, map.Paths().mapFolder.c_str());
         return 1;
     }
     struct sigaction action {};
@@ -170,20 +237,37 @@ int main(int argc, char** argv)
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
-
-    if (com > 0)
-        std::printf("%s COM%d\n", name, com);
-    else
-        std::printf("%s\n", name);
-    std::fflush(stdout);
+    Announce(line, com);
 
     {
         KeyloomSimulator device(options);
-        device.Run(master, stopRequested);
+        while (device.Run(line.master, stopRequested)) {
+            // The device went away: so do its line and its COM entry (a stale
+            // entry could come to name another program's line once the
+            // pseudo-terminal's number is reused).
+            if (com > 0)
+                map.Unlink(com);
+            CloseLine(line);
+            std::printf("vanished\n");
+            std::fflush(stdout);
+            if (options.backAfterMs < 0)
+                break;
+            SleepUnlessStopped(options.backAfterMs);
+            if (stopRequested)
+                break;
+            if (!OpenLine(line))
+                return 1;
+            if (com > 0 && !map.Link(com, line.name)) {
+                std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d again\n", line.name.c_str(), com);
+                return 1;
+            }
+            Announce(line, com);
+        }
     }
-    if (com > 0)
-        map.Unlink(com);
-    ::close(slave);
-    ::close(master);
+    if (line.master >= 0) {
+        if (com > 0)
+            map.Unlink(com);
+        CloseLine(line);
+    }
     return 0;
 }

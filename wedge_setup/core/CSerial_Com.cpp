@@ -18,21 +18,9 @@ using velmora::ipc::WindowDirectory;
 
 namespace {
 
-constexpr int QuietMs = 20;
-constexpr unsigned IdentifyTimeoutMs = 500;
-constexpr unsigned BlockTimeoutMs = 250;
-constexpr unsigned RecordTimeoutMs = 250;
-constexpr unsigned LineTimeoutMs = 200;
-constexpr unsigned WriteAckMs = 3000;
-constexpr unsigned ResetPauseMs = 3200;
 constexpr int ResetPolls = 100;
-constexpr unsigned ResetPollMs = 50;
-constexpr unsigned ReleaseWaitMs = 1000;
 constexpr int ProductLineMax = 70;
 constexpr int InfoLineMax = 25;
-// Close drops whatever the transmit worker has not handed to the driver yet;
-// the last command of a sequence must still reach the device.
-constexpr unsigned TransmitSettleMs = 20;
 
 const char* const SettingsOrganization = "Velmora Systems";
 const char* const SettingsApplication = "Keyloom AT Setup";
@@ -139,10 +127,10 @@ bool CSerial_Com::Identify()
 {
     Connected = 0;
     Send(cmd::EchoOff);
-    Engine.DiscardInput(QuietMs);
+    Engine.DiscardInput(Timing.QuietMs);
     Send(cmd::Version);
     char reply[link::IdentifyReplyLength];
-    const int n = Engine.ReadBytes(reply, link::IdentifyReplyLength, IdentifyTimeoutMs);
+    const int n = Engine.ReadBytes(reply, link::IdentifyReplyLength, Timing.IdentifyMs);
     if (n == link::IdentifyReplyLength && std::memcmp(reply, link::IdentifyPrefix, std::strlen(link::IdentifyPrefix)) == 0)
         Connected = 1;
     return Connected == 1;
@@ -156,7 +144,9 @@ bool CSerial_Com::WaitForAck(unsigned ms)
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed >= static_cast<long long>(ms))
+        // A device that went away answers no more: reads would return at
+        // once and the loop would spin until the time is up.
+        if (elapsed >= static_cast<long long>(ms) || Engine.DeviceLost())
             return false;
         char byte = 0;
         // Waits for the next byte, but never beyond the total time.
@@ -181,15 +171,18 @@ void CSerial_Com::ReleaseTerminalPort()
         TerminalReleased = 1;
     }
     if (TerminalReleased == 1)
-        Pause(ReleaseWaitMs);  // time for the terminal to close its port
+        Pause(Timing.ReleaseWaitMs);  // time for the terminal to close its port
 }
 
 void CSerial_Com::Disconnect(int notify)
 {
     if (Engine.IsOpen()) {
+        // Close drops whatever the transmit worker has not handed to the
+        // driver yet; the last command of a sequence must still go out.
         const auto since = std::chrono::steady_clock::now() - lastSend_;
-        if (since < std::chrono::milliseconds(TransmitSettleMs))
-            Pause(static_cast<unsigned>(TransmitSettleMs - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+        const auto settle = std::chrono::milliseconds(Timing.TransmitSettleMs);
+        if (since < settle && !Engine.DeviceLost())
+            Pause(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(settle - since).count()));
         Engine.Close();
     }
     if (notify == 1 && !KeepTerminalReleased) {
@@ -266,7 +259,7 @@ bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
     auto readParameters = [&](ParameterBlock& into) {
         Send(cmd::SetupRead);
         Send(cmd::SendParameters);
-        return Engine.ReadBytes(into.bytes.data(), ParameterBlock::Size, BlockTimeoutMs) == ParameterBlock::Size;
+        return Engine.ReadBytes(into.bytes.data(), ParameterBlock::Size, Timing.BlockMs) == ParameterBlock::Size;
     };
     if (!readParameters(a) || !readParameters(b) || a != b) {
         Send(cmd::SetupFinish);
@@ -279,9 +272,9 @@ bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
         ParsingBlock q;
         Send(cmd::SetupRead);
         Send(command.c_str());
-        const bool first = Engine.ReadBytes(p[static_cast<size_t>(n)].bytes.data(), ParsingBlock::Size, BlockTimeoutMs) == ParsingBlock::Size;
+        const bool first = Engine.ReadBytes(p[static_cast<size_t>(n)].bytes.data(), ParsingBlock::Size, Timing.BlockMs) == ParsingBlock::Size;
         Send(command.c_str());
-        const bool second = Engine.ReadBytes(q.bytes.data(), ParsingBlock::Size, BlockTimeoutMs) == ParsingBlock::Size;
+        const bool second = Engine.ReadBytes(q.bytes.data(), ParsingBlock::Size, Timing.BlockMs) == ParsingBlock::Size;
         if (!first || !second || p[static_cast<size_t>(n)] != q) {
             Send(cmd::SetupFinish);
             ui_.ShowMessage(QString::fromLatin1(link::ReadParsingFailed));
@@ -292,7 +285,7 @@ bool CSerial_Com::ReadBlocks(CKeyloom_AT_SetupDocData& doc)
 
     Send(cmd::SetupFinish);
     Send(cmd::EchoOn);
-    Pause(QuietMs);
+    Pause(Timing.QuietMs);
 
     if (ok) {
         doc.Current.Parameters = a;
@@ -322,7 +315,7 @@ void CSerial_Com::ReadDetectedInputSettings(ParameterBlock& block)
     Send(cmd::DetectedSettings);
     for (;;) {
         uint8_t record[4];
-        if (Engine.ReadBytes(record, 4, RecordTimeoutMs) != 4)
+        if (Engine.ReadBytes(record, 4, Timing.RecordMs) != 4)
             return;
         const int baud = record[0];
         const int parity = record[1];
@@ -358,14 +351,14 @@ bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
     if (autoBaud)
         ReadDetectedInputSettings(parameters);
     Send(cmd::EchoOff);
-    Engine.DiscardInput(QuietMs);
+    Engine.DiscardInput(Timing.QuietMs);
 
     auto writeBlock = [&](const char* command, const uint8_t* data, int size) {
         Send(cmd::SetupRead);
         Send(command);
         SendBytes(data, size);
         std::vector<uint8_t> echo(static_cast<size_t>(size));
-        return Engine.ReadBytes(echo.data(), size, BlockTimeoutMs) == size && std::memcmp(echo.data(), data, static_cast<size_t>(size)) == 0;
+        return Engine.ReadBytes(echo.data(), size, Timing.BlockMs) == size && std::memcmp(echo.data(), data, static_cast<size_t>(size)) == 0;
     };
     bool ok = writeBlock(cmd::ReceiveParameters, parameters.bytes.data(), ParameterBlock::Size);
     if (!ok)
@@ -380,19 +373,25 @@ bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
     if (!ok) {
         Send(cmd::SetupFinish);
         Send(cmd::Write);
-        ui_.ShowMessage(QString::fromLatin1(link::SendFailed));
     } else {
         if (autoBaud)
             Send(cmd::ApplyBaud);
         Send(cmd::Store);
         Send(cmd::SetupFinish);
-        WaitForAck(WriteAckMs);
+        WaitForAck(Timing.WriteAckMs);  // a late or missing answer is no failure...
         Send(cmd::Write);
-        ui_.ShowInputSettings();
-        doc.MarkDeviceCopy();
-        ui_.UpdateModifiedIndication();
-        Pause(50);
+        // ...but a device that went away before the acknowledge request, or
+        // with it, never got the write command: it has not kept the blocks.
+        ok = !Engine.DeviceLost();
+        if (ok) {
+            ui_.ShowInputSettings();
+            doc.MarkDeviceCopy();
+            ui_.UpdateModifiedIndication();
+            Pause(Timing.AfterWriteMs);
+        }
     }
+    if (!ok)
+        ui_.ShowMessage(QString::fromLatin1(link::SendFailed));
     Disconnect(1);
     return ok;
 }
@@ -408,10 +407,10 @@ bool CSerial_Com::ResetToDefaults(CKeyloom_AT_SetupDocData& doc)
         return false;
     }
     Send(cmd::FactoryReset);
-    Pause(ResetPauseMs);
+    Pause(Timing.ResetPauseMs);
     bool acknowledged = false;
     for (int i = 0; i < ResetPolls && !acknowledged; ++i)
-        acknowledged = WaitForAck(ResetPollMs);
+        acknowledged = WaitForAck(Timing.ResetPollMs);
     Disconnect(1);
     if (!acknowledged) {
         ui_.ShowMessage(QString::fromLatin1(link::ResetNoAck));
@@ -431,7 +430,7 @@ bool CSerial_Com::OpenForIdentity()
 int CSerial_Com::ReadLine(QString& text, int maxLength)
 {
     std::vector<char> buffer(static_cast<size_t>(maxLength) + 1, 0);
-    const int n = Engine.ReadUntil(buffer.data(), maxLength, LineTimeoutMs, '\r');
+    const int n = Engine.ReadUntil(buffer.data(), maxLength, Timing.LineMs, '\r');
     // The last byte (normally the \r) is not part of the text.
     text = n > 0 ? QString::fromLatin1(buffer.data(), n - 1) : QString();
     return n;

@@ -51,6 +51,23 @@ inline constexpr int IdentifyReplyLength = 18;
 QString NotFoundMessage(const std::vector<int>& checked);
 } // namespace link
 
+// The link's waits and time-outs, in milliseconds (inter-byte unless noted).
+// The setup utility and the command-line tool keep these values; the fuzz
+// targets shorten them so that a run over a fake line takes moments.
+struct LinkTiming {
+    unsigned QuietMs = 20;          // silence before identification and writing; pause after a read
+    unsigned IdentifyMs = 500;      // identification reply
+    unsigned BlockMs = 250;         // block read or echo
+    unsigned RecordMs = 250;        // one detected-settings record
+    unsigned LineMs = 200;          // one identity line
+    unsigned WriteAckMs = 3000;     // total: acknowledge after a write
+    unsigned ResetPauseMs = 3200;   // after the reset command
+    unsigned ResetPollMs = 50;      // total: each of the acknowledge polls after a reset
+    unsigned AfterWriteMs = 50;     // pause at the end of a successful write
+    unsigned ReleaseWaitMs = 1000;  // for a terminal to close its port
+    unsigned TransmitSettleMs = 20; // for the last command to leave before the port closes
+};
+
 class CSerial_Com {
 public:
     explicit CSerial_Com(DeviceLinkUi& ui);
@@ -78,6 +95,7 @@ public:
     int FailedBlock = -1;
     // The ports the last search could not open, and why, in search order.
     std::vector<std::pair<int, velmora::serial::OpenError>> UnopenedPorts;
+    LinkTiming Timing;
 
     void ListInstalledPorts();
     void UpdateSearchPorts();
