@@ -1,12 +1,14 @@
 #include "terminal/ui/CScreenView.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::lorvex {
 
@@ -98,6 +101,7 @@ void CScreenView::UpdateMetrics()
     cellWidth_ = std::max<qreal>(1.0, metrics.horizontalAdvance(QLatin1Char('M')));
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
     ascent_ = static_cast<int>(std::round(metrics.ascent()));
+    rowRight_.clear();  // rows of another height
     // Glyphs looked up once: drawing a row then needs no text shaping.
     rawFont_ = QRawFont::fromFont(font());
     glyphs_.assign(256, 0);
@@ -223,7 +227,7 @@ void CScreenView::SetTop(long long row, bool paint)
     if (paint && delta != 0) {
         const int shown = viewport()->height() / lineHeight_ + 1;
         if (std::llabs(delta) < shown)
-            viewport()->scroll(0, static_cast<int>(-delta * lineHeight_));
+            ScrollRows(-delta);
         else
             viewport()->update();
     }
@@ -297,7 +301,7 @@ void CScreenView::AddText(const QString& text, QColor colour)
         // The rows already shown move up by a blit; only the changed rows
         // are painted.
         if (delta > 0)
-            viewport()->scroll(0, static_cast<int>(-delta * lineHeight_));
+            ScrollRows(-delta);
         const int y = static_cast<int>(std::max(0LL, firstChanged - newTop) * lineHeight_);
         viewport()->update(QRect(0, y, viewport()->width(), viewport()->height() - y));
     }
@@ -346,6 +350,7 @@ void CScreenView::SetWrap(bool wrap)
 void CScreenView::SetBackground(const QColor& colour)
 {
     background_ = colour;
+    ForgetDrawn();
     QPalette pal = palette();
     pal.setColor(QPalette::Base, colour);
     setPalette(pal);
@@ -396,12 +401,13 @@ void CScreenView::scrollContentsBy(int dx, int dy)
         topPlace_ = place;
         atEnd_ = row >= totalRows_ - PageRows();
         if (std::abs(dy) < viewport()->height() / lineHeight_ + 1)
-            viewport()->scroll(0, dy * lineHeight_);
+            ScrollRows(dy);
         else
             viewport()->update();
     }
     if (dx != 0) {
         left_ = horizontalScrollBar()->value();
+        ForgetDrawn();
         if (std::abs(dx) < viewport()->width())
             viewport()->scroll(dx, 0);
         else
@@ -409,38 +415,82 @@ void CScreenView::scrollContentsBy(int dx, int dy)
     }
 }
 
+void CScreenView::ScrollRows(long long rows)
+{
+    viewport()->scroll(0, static_cast<int>(rows * lineHeight_));
+    // The blit moves what each row holds; where it did not happen, the old
+    // content stays. The larger of the two bounds both.
+    const std::vector<int> before = rowRight_;
+    for (size_t r = 0; r < rowRight_.size(); ++r) {
+        const long long from = static_cast<long long>(r) - rows;
+        if (from >= 0 && from < static_cast<long long>(before.size()))
+            rowRight_[r] = std::max(before[r], before[static_cast<size_t>(from)]);
+    }
+}
+
+void CScreenView::ForgetDrawn()
+{
+    std::fill(rowRight_.begin(), rowRight_.end(), std::numeric_limits<int>::max());
+}
+
 void CScreenView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
+    const QRegion& region = event->region();
     const QRect area = event->rect();
-    painter.fillRect(area, background_);
+    const int width = viewport()->width();
+    // Rows keep what was drawn into them in the window's backing store, so
+    // only that much has to be cleared again; painting anywhere else (a
+    // grab, a resized store) clears everything.
+    QBackingStore* store = viewport()->backingStore();
+    const bool onStore = store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+    const size_t rowsShown = static_cast<size_t>(viewport()->height() / lineHeight_ + 1);
+    if (onStore && (store->size() != storeSize_ || rowRight_.size() != rowsShown)) {
+        storeSize_ = store->size();
+        rowRight_.assign(rowsShown, std::numeric_limits<int>::max());
+    }
     painter.setFont(font());
     const int firstRow = area.top() / lineHeight_;
     const int lastRow = area.bottom() / lineHeight_;
     const int firstColumn = static_cast<int>(std::floor((area.left() + left_) / cellWidth_));
     const int lastColumn = static_cast<int>(std::ceil((area.right() + 1 + left_) / cellWidth_));
-    if (topRow_ + firstRow < totalRows_) {
-        RowPlace place = Locate(topRow_ + firstRow);
-        for (int row = firstRow; row <= lastRow && topRow_ + row < totalRows_; ++row) {
-            PaintRow(painter, place, row * lineHeight_, firstColumn, lastColumn);
+    const QRect caret = hasFocus() && !HasSelection() ? CaretRect() : QRect();
+    RowPlace place;
+    bool text = topRow_ + firstRow < totalRows_;
+    if (text)
+        place = Locate(topRow_ + firstRow);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const QRect rowRect = QRect(0, row * lineHeight_, width, lineHeight_) & viewport()->rect();
+        const size_t index = static_cast<size_t>(row);
+        const bool known = onStore && index < rowRight_.size();
+        const int clearTo = std::min(area.right() + 1, known ? rowRight_[index] : std::numeric_limits<int>::max());
+        const QRect clear = QRect(QPoint(area.left(), rowRect.top()), QPoint(clearTo - 1, rowRect.bottom())) & area;
+        if (!clear.isEmpty())
+            painter.fillRect(clear, background_);
+        int drawn = 0;
+        if (text) {
+            drawn = PaintRow(painter, place, row * lineHeight_, firstColumn, lastColumn);
             if (place.sub + 1 < RowsOf(place.id)) {
                 ++place.sub;
-            } else {
-                if (place.id == lines_.LastId())
-                    break;
+            } else if (place.id < lines_.LastId() && topRow_ + row + 1 < totalRows_) {
                 ++place.id;
                 place.sub = 0;
+            } else {
+                text = false;
             }
         }
-    }
-    if (hasFocus() && !HasSelection()) {
-        const QRect caret = CaretRect();
-        if (caret.intersects(area))
+        if (caret.isValid() && caret.intersects(rowRect)) {
             painter.fillRect(caret, caretColour_);
+            drawn = std::max(drawn, caret.right() + 1);
+        }
+        if (known) {
+            const bool wholeRow = !rowRect.isEmpty() && (region & rowRect) == QRegion(rowRect);
+            rowRight_[index] = wholeRow ? drawn : std::max(rowRight_[index], drawn);
+        }
     }
 }
 
-void CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstColumn, int lastColumn) const
+int CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstColumn, int lastColumn) const
 {
     const std::string& text = lines_.Text(place.id);
     const int length = static_cast<int>(text.size());
@@ -450,6 +500,7 @@ void CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstCo
     const int from = std::max(rowStart, rowStart + firstColumn);
     const int to = std::min(rowEnd, rowStart + lastColumn);
     auto xOf = [&](int column) { return (column - rowStart) * cellWidth_ - left_; };
+    int right = 0;  // right edge of what is drawn
 
     // The selected part of this row, and the line break after it.
     int selFrom = 0;
@@ -464,15 +515,17 @@ void CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstCo
             int cells = selTo - selFrom;
             if (place.id < e.line && lastRowOfLine && !lines_.EndsSoft(place.id))
                 ++cells;  // the line break
-            if (cells > 0 && selFrom <= rowEnd)
+            if (cells > 0 && selFrom <= rowEnd) {
                 painter.fillRect(QRectF(xOf(selFrom), y, cells * cellWidth_, lineHeight_),
                                  palette().color(QPalette::Highlight));
-            else
+                right = static_cast<int>(std::ceil(xOf(selFrom + cells)));
+            } else {
                 selFrom = selTo = 0;
+            }
         }
     }
     if (from >= to)
-        return;
+        return right;
     const QColor selectedText = palette().color(QPalette::HighlightedText);
     const std::vector<CScreenLines::Run> runs = lines_.Runs(place.id);
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -488,6 +541,8 @@ void CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstCo
                 DrawRun(painter, text, cuts[k], cuts[k + 1], xOf(cuts[k]), y, k == 1 ? selectedText : colour);
         }
     }
+    // Glyphs may reach a little past their cell.
+    return std::max(right, static_cast<int>(std::ceil(xOf(to) + cellWidth_)));
 }
 
 void CScreenView::DrawRun(QPainter& painter, const std::string& text, int from, int to, qreal x, int y,

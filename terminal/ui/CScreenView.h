@@ -122,7 +122,12 @@ private:
     void SyncBars();
     Pos HitTest(QPoint point) const;
     void SetCaret(Pos pos, bool keepAnchor);
-    void PaintRow(QPainter& painter, RowPlace place, int y, int firstColumn, int lastColumn) const;
+    // Draws one row; returns the right edge of what it drew.
+    int PaintRow(QPainter& painter, RowPlace place, int y, int firstColumn, int lastColumn) const;
+    // Blits the rows in view by `rows` (down when positive).
+    void ScrollRows(long long rows);
+    // What the rows hold is not known: the next paint clears them whole.
+    void ForgetDrawn();
     void DrawRun(QPainter& painter, const std::string& text, int from, int to, qreal x, int y,
                  const QColor& colour) const;
     QRect CaretRect() const;
@@ -146,6 +151,10 @@ private:
     Pos anchor_;
     Pos caret_;
     bool dragging_ = false;
+    // Per row in view, how far right anything but background may have been
+    // drawn into the backing store (an upper bound), and the store's size.
+    std::vector<int> rowRight_;
+    QSize storeSize_;
     QColor background_ = Qt::black;
     QColor caretColour_ = Qt::green;
 };

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -281,4 +283,43 @@ TEST(ScreenView, MouseAndKeysSelectTheTextAsShown)
     EXPECT_EQ(screen.textCursor().selectionEnd(), screen.ShownText().size());
     screen.moveCursor(QTextCursor::End);
     EXPECT_FALSE(screen.textCursor().hasSelection());
+}
+
+TEST(ScreenView, RowsClearWhatWasDrawnInThemBefore)
+{
+    ShownScreen shown;
+    CVideoScreen& screen = shown.screen;
+    const int page = screen.PageRows();
+    // Long lines first, then short ones one poll at a time: each poll blits
+    // the rows up and paints the bottom ones over what was there.
+    for (int i = 0; i < page; ++i)
+        Append(screen, QLatin1Char('\r') + QString(60, QLatin1Char('W')));
+    Settle();
+    for (int i = 0; i < page; ++i) {
+        Append(screen, QStringLiteral("\rab\rab"));
+        Settle();
+    }
+    // What the window shows (its backing store): right of "ab" every row is
+    // background.
+    QWindow* window = screen.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(image.isNull());
+    const QPoint origin = screen.viewport()->mapTo(&screen, QPoint(0, 0));
+    const int from = static_cast<int>(4 * screen.CellWidth());
+    int foreign = 0;
+    for (int y = 0; y < screen.viewport()->height(); y += 2) {
+        for (int x = from; x < screen.viewport()->width(); x += 3) {
+            if (image.pixelColor(origin + QPoint(x, y)) != QColor(Qt::black))
+                ++foreign;
+        }
+    }
+    EXPECT_EQ(foreign, 0);
+    // ...and the rows still show their text.
+    int lit = 0;
+    for (int y = 0; y < screen.RowHeight() * page; ++y) {
+        for (int x = 0; x < from; ++x)
+            lit += image.pixelColor(origin + QPoint(x, y)) != QColor(Qt::black) ? 1 : 0;
+    }
+    EXPECT_GT(lit, page * 10);
 }
