@@ -4,7 +4,15 @@
 // breaks; memory once the history is full. Each figure includes the
 // repaint the poll causes; p50/p99/max give the spread.
 //
+// BM_Stream: CPU time the terminal spends per second of a steady stream of
+// gauge lines (11 520 B/s, 115200 baud, and 80 000 B/s, the poll ceiling)
+// through the real 50 ms poll, on the shown main window. Run it on a real
+// display server (xcb under Xvfb) to count what painting and flushing cost:
+//
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
+//       build/bin/bench_display --benchmark_filter=Stream
+// (BENCH_STREAM_SECONDS sets the length of a stream run, 10 s by default.)
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CVideoScreen.h"
@@ -12,8 +20,9 @@
 
 #include <QApplication>
 #include <QStandardPaths>
-#include <QTextDocument>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +31,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <time.h>
 
 using namespace velmora;
 using namespace velmora::lorvex;
@@ -129,13 +141,103 @@ void BM_Poll(benchmark::State& state)
     state.counters["p50_ms"] = quantile(0.5);
     state.counters["p99_ms"] = quantile(0.99);
     state.counters["max_ms"] = samples.back() * 1000.0;
-    state.counters["shown_chars"] = screen->document()->characterCount();
-    state.counters["lines"] = screen->document()->blockCount();
+    state.counters["shown_chars"] = static_cast<double>(screen->Lines().CharacterCount());
+    state.counters["lines"] = screen->LineCount();
     state.counters["rss_MB"] = StatusKb("VmRSS:") / 1024.0;
     state.counters["peak_MB"] = StatusKb("VmHWM:") / 1024.0;
 }
 
+double CpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Gauge lines ("+0012.345 mm" CR LF) with a control byte now and then, as an
+// instrument sends them.
+std::vector<unsigned char> GaugeStream(size_t size)
+{
+    std::vector<unsigned char> out;
+    double value = 12.345;
+    unsigned seed = 1;
+    while (out.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        value += (static_cast<double>((seed >> 8) % 1000) - 500.0) / 1000.0;
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%+09.3f mm\r\n", value);
+        out.insert(out.end(), line, line + n);
+        if ((seed >> 4) % 16 == 0)
+            out.push_back(static_cast<unsigned char>((seed >> 12) % 2 ? 0x1B : 0xFF));
+    }
+    out.resize(size);
+    return out;
+}
+
+// CPU of the terminal per second of stream at `rate` bytes per second,
+// through the running 50 ms poll with the main window shown. The device
+// (a thread writing the pty on a 10 ms schedule) is not counted.
+void BM_Stream(benchmark::State& state)
+{
+    const int rate = static_cast<int>(state.range(0));
+    const int seconds = qEnvironmentVariableIsSet("BENCH_STREAM_SECONDS") ? qEnvironmentVariableIntValue("BENCH_STREAM_SECONDS") : 10;
+    Harness& h = *g_harness;
+    CVideoScreen* screen = h.view->CommScreen();
+    const std::vector<unsigned char> stream = GaugeStream(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
+    for (auto _ : state) {
+        screen->Clear();
+        h.view->Session().StartPolling();
+        QEventLoop settle;
+        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+        settle.exec();
+        const long long shownBefore = screen->Lines().CharacterCount();
+
+        double deviceCpu = 0;
+        const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::thread device([&] {
+            const double own0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const size_t tick = static_cast<size_t>(rate) / 100;
+            auto next = std::chrono::steady_clock::now();
+            for (size_t at = 0; at < stream.size(); at += tick) {
+                const size_t n = std::min(tick, stream.size() - at);
+                h.pty.Send(std::vector<unsigned char>(stream.begin() + static_cast<long>(at),
+                                                      stream.begin() + static_cast<long>(at + n)));
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+            deviceCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own0;
+        });
+        QEventLoop run;
+        QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
+        run.exec();
+        device.join();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - deviceCpu;
+        // Let the last polls in before counting what was shown.
+        QEventLoop drain;
+        QTimer::singleShot(300, &drain, &QEventLoop::quit);
+        drain.exec();
+        h.view->Session().StopPolling();
+        state.SetIterationTime(wall);
+        state.counters["cpu_ms_per_s"] = 1000.0 * cpu / wall;
+        state.counters["cpu_pct"] = 100.0 * cpu / wall;
+        state.counters["bytes"] = static_cast<double>(stream.size());
+        state.counters["shown_chars"] = static_cast<double>(screen->Lines().CharacterCount() - shownBefore);
+        state.counters["peak_MB"] = StatusKb("VmHWM:") / 1024.0;
+    }
+    state.SetLabel(QGuiApplication::platformName().toStdString() + " " +
+                   std::to_string(screen->window()->width()) + "x" + std::to_string(screen->window()->height()));
+}
+
 } // namespace
+
+BENCHMARK(BM_Stream)
+    ->ArgNames({"rate"})
+    ->Arg(11520)->Arg(80000)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_Poll)
     ->ArgNames({"lines", "fill"})
