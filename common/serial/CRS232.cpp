@@ -121,6 +121,8 @@ bool CRS232::Open()
     openError_ = OpenError::None;
     open_ = true;
     txRing_ = std::make_unique<unsigned char[]>(RingSize);
+    // The first block applied raises both lines.
+    rtsHigh_ = dtrHigh_ = true;
     ApplyLineSettings();
     dataQueued_->Reset();
     stopRequest_->Reset();
@@ -156,6 +158,10 @@ void CRS232::Close()
 bool CRS232::ApplyLineSettings()
 {
     dcb_ = BuildLineSettings(BaudRate, Parity, DataBits, StopBits);
+    // A new baud rate must not raise a line the owner dropped: the block
+    // asks for the levels the lines have now.
+    dcb_.rtsEnable = rtsHigh_;
+    dcb_.dtrEnable = dtrHigh_;
     return open_ && device_->Configure(dcb_);
 }
 
@@ -304,14 +310,18 @@ std::string CRS232::OverflowText() const
 
 void CRS232::SetRTS(bool on)
 {
-    if (open_)
-        device_->SetRts(on);
+    if (!open_)
+        return;
+    rtsHigh_ = on;
+    device_->SetRts(on);
 }
 
 void CRS232::SetDTR(bool on)
 {
-    if (open_)
-        device_->SetDtr(on);
+    if (!open_)
+        return;
+    dtrHigh_ = on;
+    device_->SetDtr(on);
 }
 
 uint32_t CRS232::GetModemStatus()

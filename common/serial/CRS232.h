@@ -40,6 +40,8 @@ public:
     bool OpenPort(int port, int baud, char parity, int dataBits, int stopBits);
     void Close();
     bool IsOpen() const { return open_; }
+    // Configures the open port from the five settings. Opening raises RTS
+    // and DTR; later blocks keep the levels SetRTS/SetDTR gave them.
     bool ApplyLineSettings();
 
     int InQueueCount();
@@ -93,6 +95,9 @@ private:
     std::binary_semaphore ringLock_{1};
     LineSettingsBlock dcb_;
     bool open_ = false;
+    // The levels the owner last gave RTS and DTR on the open port.
+    bool rtsHigh_ = true;
+    bool dtrHigh_ = true;
     std::unique_ptr<SerialDevice> device_;
     std::unique_ptr<unsigned char[]> txRing_;
     std::atomic<bool> lost_{false};

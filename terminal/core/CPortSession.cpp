@@ -59,6 +59,16 @@ bool CPortSession::Open(const LineSettings& settings)
 
 bool CPortSession::Open()
 {
+    return OpenWithLevels(rtsAtOpen_.value_or(true), dtrAtOpen_.value_or(true));
+}
+
+bool CPortSession::Reopen()
+{
+    return OpenWithLevels(rtsAtClose_.value_or(rtsAtOpen_.value_or(true)), dtrAtClose_.value_or(dtrAtOpen_.value_or(true)));
+}
+
+bool CPortSession::OpenWithLevels(bool rtsHigh, bool dtrHigh)
+{
     if (IsOpen())
         return true;
     CopySettingsToEngine();
@@ -67,12 +77,12 @@ bool CPortSession::Open()
         return false;
     }
     openError_ = serial::OpenError::None;
-    // Opening raises both lines; then each goes where the command line asked,
-    // DTR first.
+    // Opening raises both lines; then each goes where it was asked, DTR
+    // first.
     rts_ = dtr_ = LineState::Closed;
     PollModemLines();
-    SetLine(dtr_, dtrAtOpen_.value_or(true) ? LineState::High : LineState::Low, &serial::CRS232::SetDTR);
-    SetLine(rts_, rtsAtOpen_.value_or(true) ? LineState::High : LineState::Low, &serial::CRS232::SetRTS);
+    SetLine(dtr_, dtrHigh ? LineState::High : LineState::Low, &serial::CRS232::SetDTR);
+    SetLine(rts_, rtsHigh ? LineState::High : LineState::Low, &serial::CRS232::SetRTS);
     emit Opened();
     emit LinesChanged();
     return true;
@@ -80,6 +90,10 @@ bool CPortSession::Open()
 
 void CPortSession::ReleasePort()
 {
+    if (rts_ != LineState::Closed)
+        rtsAtClose_ = rts_ == LineState::High;
+    if (dtr_ != LineState::Closed)
+        dtrAtClose_ = dtr_ == LineState::High;
     engine_->Close();
     cts_ = dsr_ = rts_ = dtr_ = LineState::Closed;
 }
@@ -192,7 +206,7 @@ void CPortSession::Poll()
             emit Received(QByteArray(buffer_.data(), count));
     }
     // A device that went away is released and stays closed: reconnecting is
-    // the user's (or a later owner's) decision, not a retry loop here.
+    // the user's or the watcher's decision, not a retry loop here.
     if (IsOpen() && engine_->DeviceLost())
         Close(CloseReason::DeviceLost);
     polling_ = false;

@@ -71,6 +71,10 @@ public:
     // Success emits Opened; failure leaves the port closed, remembers why
     // (LastOpenError) and emits nothing.
     bool Open();
+    // Opens the port again with Settings(), RTS and DTR at the levels they
+    // had when it last closed (the open levels if it never was open): a
+    // device that came back carries on as the user left it.
+    bool Reopen();
     // Opens the port with `settings`. An open port with the same number
     // takes the new line settings without closing; another number closes it
     // (PortChanged) and opens the new one. Returns whether the port is open.
@@ -81,9 +85,9 @@ public:
     bool IsOpen() const;
 
     // New baud rate, parity, data bits and stop bits for the open port,
-    // without closing it; the port number of `settings` is not used.
-    // Without an open port they are kept for the next Open. False when the
-    // driver refused them.
+    // without closing it; the port number of `settings` is not used. RTS and
+    // DTR stay where they are. Without an open port they are kept for the
+    // next Open. False when the driver refused them.
     bool ApplyLineSettings(const LineSettings& settings);
 
     serial::OpenError LastOpenError() const { return openError_; }
@@ -115,8 +119,9 @@ public:
     bool IsPolling() const { return timer_.isActive(); }
     // One poll: modem lines, then at most 4000 of the waiting bytes
     // (Received), then the device-lost rule: a device that went away is
-    // closed with DeviceLost, once, and is not reopened. Does nothing when
-    // called from inside itself.
+    // closed with DeviceLost, once; the session never reopens it by itself
+    // (CPortWatcher decides that). Does nothing when called from inside
+    // itself.
     void Poll();
 
 signals:
@@ -128,6 +133,7 @@ signals:
     void LinesChanged();
 
 private:
+    bool OpenWithLevels(bool rtsHigh, bool dtrHigh);
     void ReleasePort();
     void SetLine(LineState& state, LineState value, void (serial::CRS232::*setLine)(bool));
     void ToggleLine(LineState& state, void (serial::CRS232::*setLine)(bool));
@@ -137,6 +143,9 @@ private:
     LineSettings settings_;
     std::optional<bool> rtsAtOpen_;
     std::optional<bool> dtrAtOpen_;
+    // RTS and DTR as they were when the port last closed.
+    std::optional<bool> rtsAtClose_;
+    std::optional<bool> dtrAtClose_;
     LineState cts_ = LineState::Closed;
     LineState dsr_ = LineState::Closed;
     LineState rts_ = LineState::Closed;

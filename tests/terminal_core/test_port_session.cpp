@@ -364,3 +364,40 @@ TEST_F(SessionTest, AListenerMayCloseThePortDuringAPoll)
     EXPECT_FALSE(session.IsOpen());
     EXPECT_EQ(recorder.reasons, std::vector<CloseReason>{CloseReason::User});
 }
+
+TEST_F(SessionTest, NewLineSettingsKeepTheLevelsTheUserGaveRtsAndDtr)
+{
+    auto fake = std::make_shared<serial::FakeModemPlatform>(serial::DefaultPlatform());
+    auto lines = fake->Lines(3);
+    CPortSession modem(fake);
+    struct Case {
+        bool dropRts;
+        bool dropDtr;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(modem.Open(Com(3)));
+        if (c.dropRts)
+            modem.ToggleRts();
+        if (c.dropDtr)
+            modem.ToggleDtr();
+        const size_t mark = lines->History().size();
+        // Both ways of changing the line format of an open port.
+        EXPECT_TRUE(modem.ApplyLineSettings(Com(3, 57600, 'O', 7, 2)));
+        EXPECT_TRUE(modem.Open(Com(3, 1200)));
+        const std::vector<std::string> history = lines->History();
+        const std::vector<std::string> after(history.begin() + static_cast<long>(mark), history.end());
+        const auto raised = [&](const std::string& change) { return std::count(after.begin(), after.end(), change); };
+        EXPECT_EQ(lines->rts.load(), !c.dropRts) << c.dropRts << c.dropDtr;
+        EXPECT_EQ(lines->dtr.load(), !c.dropDtr) << c.dropRts << c.dropDtr;
+        // Not even a pulse on a dropped line.
+        if (c.dropRts) {
+            EXPECT_EQ(raised("RTS1"), 0) << c.dropDtr;
+        }
+        if (c.dropDtr) {
+            EXPECT_EQ(raised("DTR1"), 0) << c.dropRts;
+        }
+        EXPECT_EQ(modem.Rts(), c.dropRts ? LineState::Low : LineState::High);
+        EXPECT_EQ(modem.Dtr(), c.dropDtr ? LineState::Low : LineState::High);
+        modem.Close(CloseReason::User);
+    }
+}
