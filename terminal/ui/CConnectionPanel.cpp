@@ -2,11 +2,13 @@
 
 #include "terminal/ui/ControlIds.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace velmora::lorvex {
 
@@ -70,6 +72,16 @@ CConnectionPanel::CConnectionPanel(QWidget* parent) : QGroupBox(QStringLiteral("
         ++row;
     }
     leds_.Init(this);
+
+    // Where the port is switched on and off, its context menu (right click,
+    // or the menu key) also says whether a lost device is reconnected.
+    autoReconnect_ = new QAction(QStringLiteral("Reconnect Automatically"), portCheck_);
+    autoReconnect_->setObjectName(QStringLiteral("AutoReconnect"));
+    autoReconnect_->setCheckable(true);
+    autoReconnect_->setChecked(true);
+    portCheck_->addAction(autoReconnect_);
+    portCheck_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(autoReconnect_, &QAction::toggled, this, &CConnectionPanel::AutoReconnectToggled);
 
     connect(portCheck_, &QCheckBox::clicked, this, &CConnectionPanel::PortCheckClicked);
     connect(displayCheck_, &QCheckBox::clicked, this, &CConnectionPanel::ToggleDisplayReceived);
@@ -139,6 +151,12 @@ void CConnectionPanel::ShowPortState()
 void CConnectionPanel::SetPortNumber(int port)
 {
     portCheck_->setText(QStringLiteral("Serial port  (COM%1)").arg(port));
+}
+
+void CConnectionPanel::SetAutoReconnect(bool on)
+{
+    const QSignalBlocker quiet(autoReconnect_);
+    autoReconnect_->setChecked(on);
 }
 
 void CConnectionPanel::ShowFlag(QCheckBox* box, int ledId, bool on)

@@ -10,6 +10,7 @@
 
 #include <QGroupBox>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -29,6 +30,10 @@ public:
     void ShowPortState();
     // "Serial port  (COMn)" on the check box.
     void SetPortNumber(int port);
+    // Automatic reconnection after a lost device: a checkable entry of the
+    // Serial Port check box's context menu.
+    void SetAutoReconnect(bool on);
+    QAction* AutoReconnectAction() const { return autoReconnect_; }
 
     // The display flags (not part of the configuration): the view starts
     // them as off, on, on and toggles each once, so they show on, off, off.
@@ -47,6 +52,8 @@ signals:
     void PortCheckClicked();
     void ShowSpacesChanged(bool on);
     void ShowCrLfChanged(bool on);
+    // The user turned automatic reconnection on or off.
+    void AutoReconnectToggled(bool on);
 
 private:
     QLabel* MakeLed(int id);
@@ -63,6 +70,7 @@ private:
     QCheckBox* displayCheck_ = nullptr;
     QCheckBox* spacesCheck_ = nullptr;
     QCheckBox* crLfCheck_ = nullptr;
+    QAction* autoReconnect_ = nullptr;
     bool displayReceived_ = false;
     bool showSpaces_ = true;
     bool showCrLf_ = true;

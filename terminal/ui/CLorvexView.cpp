@@ -32,6 +32,9 @@ const QColor CLorvexView::OfflineBackground(0, 0, 102);
 
 namespace {
 
+// How long the note of a reconnected port stays on the status bar.
+constexpr int ReconnectNoteMs = 10000;
+
 // Points of a screen font size code: 7 to 12 as they are, 13 = 25, 14 = 40,
 // 15 = 60. Codes outside the list (a damaged file) give the default 10.
 double FontPoints(int code)
@@ -94,6 +97,14 @@ void CLorvexView::ConnectControls()
     connect(&session_, &CPortSession::Received, this, &CLorvexView::OnReceived);
     connect(&session_, &CPortSession::Opened, this, &CLorvexView::ShowPortState);
     connect(&session_, &CPortSession::Closed, this, &CLorvexView::OnClosed);
+    connect(&session_, &CPortSession::Opened, this, [this] {
+        if (lostNoteShown_)
+            emit StatusNote(QString(), 0);
+        lostNoteShown_ = false;
+    });
+    connect(&watcher_, &CPortWatcher::Reconnected, this, [this](int port) {
+        emit StatusNote(QStringLiteral("COM%1 reconnected").arg(port), ReconnectNoteMs);
+    });
 
     connect(form_.webLink, &QLabel::linkActivated, this, [](const QString& text) {
         if (text.contains(ui::WebHost()))
@@ -115,6 +126,10 @@ void CLorvexView::ConnectControls()
 
     CConnectionPanel* status = form_.status;
     connect(status, &CConnectionPanel::PortCheckClicked, this, &CLorvexView::OnSerialPortCheck);
+    connect(status, &CConnectionPanel::AutoReconnectToggled, this, [this](bool on) {
+        watcher_.SetEnabled(on);
+        SaveAutoReconnectSetting(on);
+    });
     connect(status, &CConnectionPanel::ShowSpacesChanged, this, [this](bool on) { CommScreen()->Renderer().ShowSpaces = on; });
     connect(status, &CConnectionPanel::ShowCrLfChanged, this, [this](bool on) { CommScreen()->Renderer().ShowCrLf = on; });
 
@@ -222,6 +237,9 @@ void CLorvexView::OnInitialUpdate(CMainFrame* frame, CLorvexDoc* document)
     UpdatePortLabel();
     CopySettingsToSession();
 
+    watcher_.SetEnabled(AutoReconnectSetting());
+    form_.status->SetAutoReconnect(watcher_.IsEnabled());
+
     if (app_)
         app_->UpdateTitle();
     // A port that cannot be opened at start-up gives no message, only the
@@ -282,10 +300,16 @@ void CLorvexView::OnReceived(const QByteArray& bytes)
 void CLorvexView::OnClosed(CloseReason reason)
 {
     ShowPortState();
-    // An unplugged adapter: the port is released and shown off-line; the
-    // user reconnects with the Serial Port check box.
-    if (reason == CloseReason::DeviceLost)
+    // An unplugged adapter: the port is released and shown off-line, without
+    // a box; the watcher brings it back when the device returns.
+    if (reason == CloseReason::DeviceLost) {
+        const int port = session_.Settings().port;
+        emit StatusNote(watcher_.IsWatching() ? QStringLiteral("COM%1 lost: reconnects when the device is back").arg(port)
+                                              : QStringLiteral("COM%1 lost").arg(port),
+                        0);
+        lostNoteShown_ = true;
         emit DeviceLost();
+    }
 }
 
 void CLorvexView::ConnectPort(bool showError, bool focusCommunications)

@@ -8,6 +8,7 @@
 #include "common/serial/CSP_Support.h"
 #include "terminal/core/CAsciiText.h"
 #include "terminal/core/CPortSession.h"
+#include "terminal/core/CPortWatcher.h"
 #include "terminal/ui/CEditCommands.h"
 #include "terminal/ui/CLED_Ctrl.h"
 #include "terminal/ui/CMainForm.h"
@@ -47,6 +48,8 @@ public:
 
     // The port.
     CPortSession& Session() { return session_; }
+    // Reopens the port when a lost device comes back.
+    CPortWatcher& Watcher() { return watcher_; }
     // Opens the port unless it is open; a failure shows the off-line state
     // and, with `showError`, says why.
     void ConnectPort(bool showError, bool focusCommunications);
@@ -108,6 +111,9 @@ public:
 signals:
     // The device went away and the view went off-line.
     void DeviceLost();
+    // A short note for the status bar (empty: back to the idle text),
+    // shown for `timeoutMs` (0: until the next one).
+    void StatusNote(const QString& text, int timeoutMs);
     // The Setup (1003) and Serial Port (1162) buttons: their dialogs answer.
     void SetupRequested();
     void SerialPortRequested();
@@ -130,6 +136,8 @@ private:
     CLorvexDoc* document_ = nullptr;
     CMainForm form_;
     CPortSession session_;
+    // Made after the session and so told of its closes before the view.
+    CPortWatcher watcher_{session_};
     CEditCommands edit_;
     CSendPath send_;
     CLED_Ctrl leds_;
@@ -139,6 +147,7 @@ private:
     int charSetTarget_ = 0;
     int appliedFontCode_ = -1;
     bool setUp_ = false;
+    bool lostNoteShown_ = false;
 };
 
 } // namespace velmora::lorvex

@@ -208,6 +208,10 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
 {
     document_ = document;
     view_ = view;
+    if (view_)
+        connect(view_, &CLorvexView::StatusNote, this, [this](const QString& text, int timeoutMs) {
+            statusBar()->showMessage(text, timeoutMs);
+        });
     UpdateCommandStates();
 }
 
@@ -287,20 +291,29 @@ int CMainFrame::OnPortRequest(int wParam, int lParam)
         return 1;
     CPortSession& session = view_->Session();
     const bool samePort = (lParam & 0xFF) == session.Settings().port;
+    // A released port is not reconnected behind the other program's back;
+    // taking it back resumes the look for a device that is still lost.
+    CPortWatcher& watcher = view_->Watcher();
     switch (wParam) {
     case ipc::PortRequestReleasePort:
-        if (samePort)
+        if (samePort) {
+            watcher.Release();
             session.Close(CloseReason::PortRequest);
+        }
         break;
     case ipc::PortRequestTakeBackPort:
-        if (samePort)
+        if (samePort) {
             view_->ConnectPort(false, false);
+            watcher.TakeBack();
+        }
         break;
     case ipc::PortRequestRelease:
+        watcher.Release();
         session.Close(CloseReason::PortRequest);
         break;
     case ipc::PortRequestTakeBack:
         view_->ConnectPort(false, false);
+        watcher.TakeBack();
         break;
     default:
         break;
