@@ -12,6 +12,10 @@ CPortSession::CPortSession(std::shared_ptr<serial::SerialPlatform> platform, QOb
     : QObject(parent), engine_(std::make_unique<serial::CRS232>(std::move(platform)))
 {
     timer_.setInterval(PollIntervalMs);
+    // A coarse timer may fire up to 5 % late, and at the poll's ceiling
+    // (4000 bytes every 50 ms) every late poll leaves bytes behind for good:
+    // a device sending that fast would overrun the driver's queue.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &CPortSession::Poll);
 }
 
