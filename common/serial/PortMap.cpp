@@ -143,10 +143,21 @@ int PortMap::ParsePortName(const std::string& name)
 
 std::string PortMap::DevicePath(int portNumber) const
 {
+    // As Scan lists it: among several entries for the number ("COM7" and
+    // "com7"), a present device wins over a missing one, and a later entry
+    // over an earlier one.
     std::string found;
-    for (const auto& e : ReadEntries(paths_.mapFolder))
-        if (e.port == portNumber)
+    bool present = false;
+    std::error_code ec;
+    for (const auto& e : ReadEntries(paths_.mapFolder)) {
+        if (e.port != portNumber)
+            continue;
+        const bool exists = fs::exists(e.path, ec);
+        if (exists || !present) {
             found = LinkTarget(e.path);
+            present = exists;
+        }
+    }
     return found;
 }
 

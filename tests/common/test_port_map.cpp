@@ -111,6 +111,29 @@ TEST(InstalledPorts, LaterEntryForTheSamePortWins)
     EXPECT_EQ(l.ports.PortNames[6], m.Dev("b"));
 }
 
+TEST(InstalledPorts, PresentEntryWinsOverAMissingOneForTheSamePort)
+{
+    // The port listed as installed is the one opening reaches, whichever
+    // of the two entries comes later.
+    FakeMachine m;
+    std::ofstream(m.Dev("here")) << "";
+    fs::create_directories(m.Map());
+    fs::create_symlink(m.Dev("here"), fs::path(m.Map()) / "COM1");
+    fs::create_symlink(m.Dev("gone"), fs::path(m.Map()) / "com1");
+    fs::create_symlink(m.Dev("gone"), fs::path(m.Map()) / "COM4");
+    fs::create_symlink(m.Dev("here"), fs::path(m.Map()) / "com4");
+    Listing l;
+    EXPECT_EQ(l.Installed(), (std::vector<int> { 1, 4 }));
+    PortMap map;
+    EXPECT_EQ(l.ports.PortNames[0], m.Dev("here"));
+    EXPECT_EQ(map.DevicePath(1), m.Dev("here"));
+    EXPECT_EQ(map.DevicePath(4), m.Dev("here"));
+    // With every entry missing, the later one still names the port.
+    fs::create_symlink(m.Dev("lost"), fs::path(m.Map()) / "COM9");
+    fs::create_symlink(m.Dev("gone"), fs::path(m.Map()) / "com9");
+    EXPECT_EQ(map.DevicePath(9), m.Dev("gone"));
+}
+
 TEST(InstalledPorts, RemovedPortIsClearedOnTheNextCall)
 {
     FakeMachine m;
