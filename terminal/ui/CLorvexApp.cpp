@@ -11,6 +11,7 @@
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
+#include "common/ui/InstallPaths.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProductInfo.h"
 #include "common/ui/Shell.h"
@@ -282,7 +283,8 @@ void CLorvexApp::OnHelpTopics()
 
 void CLorvexApp::OnHelpUsersGuide()
 {
-    const QString path = ProgramFolder + QStringLiteral("Lorvex_Users_Guide.pdf");
+    // Beside the program (build folder), else in the installed data folder.
+    const QString path = ui::FindDocument(ProgramFolder, QStringLiteral("Lorvex_Users_Guide.pdf"));
     if (QFileInfo::exists(path)) {
         if (!ui::OpenDocumentFile(path)) {
             ShowMessage(QStringLiteral("Unable to open an appropriate PDF reader.\n") +

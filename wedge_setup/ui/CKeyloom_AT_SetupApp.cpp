@@ -12,11 +12,13 @@
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
+#include "common/ui/InstallPaths.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProductInfo.h"
 #include "common/ui/Shell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -229,7 +231,7 @@ void CKeyloom_AT_SetupApp::ShowReadBlocks()
     if (SetupFilePending) {
         // The command line's file goes over the values just read, so the
         // pages show it against the device.
-        const bool opened = OpenDocumentFile(ProgramFolder + SetupFileArg);
+        const bool opened = OpenDocumentFile(SetupFilePath());
         SetupFilePending = Document->OpenedFromFile;
         if (opened)
             return;
@@ -238,6 +240,16 @@ void CKeyloom_AT_SetupApp::ShowReadBlocks()
     // and the pages show those.
     if (View)
         View->ReloadAllPages();
+}
+
+QString CKeyloom_AT_SetupApp::SetupFilePath() const
+{
+    // A name is relative to the program's folder; a full path (a setup file
+    // opened from the file manager through the desktop entry) is taken as it
+    // is, since the program's folder in front of it would name nothing.
+    if (QDir::isAbsolutePath(SetupFileArg))
+        return SetupFileArg;
+    return ProgramFolder + SetupFileArg;
 }
 
 // ---- Help and Utilities --------------------------------------------------
@@ -258,7 +270,8 @@ void CKeyloom_AT_SetupApp::ShowHelp(int context)
 
 void CKeyloom_AT_SetupApp::OnHelpUsersGuide()
 {
-    const QString path = ProgramFolder + QString::fromLatin1(UsersGuide);
+    // Beside the program (build folder), else in the installed data folder.
+    const QString path = ui::FindDocument(ProgramFolder, QString::fromLatin1(UsersGuide));
     // Without the file there is nothing a viewer could show.
     if (!QFileInfo::exists(path) || !ui::OpenDocumentFile(path)) {
         ShowMessage(QStringLiteral("Unable to open the Keyloom AT User's Guide.\n\n") +

@@ -55,6 +55,9 @@ public:
     // After a successful find: the setup file of the command line, when one
     // is pending; otherwise the pages show the blocks just read.
     void ShowReadBlocks();
+    // The command line's setup file: in the program's folder, or the full
+    // path given.
+    QString SetupFilePath() const;
 
     // Help and Utilities.
     void OnHelpUsersGuide();
