@@ -2,6 +2,7 @@
 // and in the installed tree, and a setup file opened from the file manager
 // (the desktop entry's Exec line with its full path) is loaded once the
 // device has been found, as a setup file named in the program's folder is.
+#include "tests/install/HelpWindowChecks.h"
 #include "tests/install/InstallTestSupport.h"
 #include "tests/install/UrlRecorder.h"
 #include "tests/wedge_ui/WedgeUiTestSupport.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -72,15 +72,9 @@ TEST(SetupGuide, HelpOpensTheGuideBesideTheProgramOrInTheInstalledTree)
 
 TEST(SetupGuide, EveryHelpContextShowsItsChapter)
 {
-    for (int context : HelpContexts(QStringLiteral("keyloom"))) {
-        ui::HelpWindow* window = ui::HelpWindow::Show(nullptr, QStringLiteral("keyloom"), context);
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->Context(), context);
-        EXPECT_EQ(window->PageTitle(), HelpPageTitle(QStringLiteral("keyloom"), context));
-        auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser"));
-        ASSERT_NE(browser, nullptr);
-        EXPECT_GT(browser->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size(), 150) << context;
-    }
+    // A page a newcomer can work from, not a line; its links lead somewhere.
+    for (int context : HelpContexts(QStringLiteral("keyloom")))
+        EXPECT_TRUE(ContextPageWorks(QStringLiteral("keyloom"), context, 150));
     ui::HelpWindow::Current()->close();
 }
 

@@ -2,6 +2,7 @@
 // installed tree: Help > Lorvex User's Guide hands the PDF to the desktop
 // (observed through a file URL handler), and every help context shows its
 // chapter of the guide.
+#include "tests/install/HelpWindowChecks.h"
 #include "tests/install/InstallTestSupport.h"
 #include "tests/install/UrlRecorder.h"
 #include "tests/terminal_ui/UiTestSupport.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -58,15 +58,8 @@ TEST(TerminalGuide, HelpOpensTheGuideBesideTheProgramOrInTheInstalledTree)
 
 TEST(TerminalGuide, EveryHelpContextShowsItsChapter)
 {
-    for (int context : HelpContexts(QStringLiteral("lorvex"))) {
-        ui::HelpWindow* window = ui::HelpWindow::Show(nullptr, QStringLiteral("lorvex"), context);
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->Context(), context);
-        EXPECT_EQ(window->PageTitle(), HelpPageTitle(QStringLiteral("lorvex"), context));
-        auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser"));
-        ASSERT_NE(browser, nullptr);
-        // A page a newcomer can work from, not a line.
-        EXPECT_GT(browser->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size(), 150) << context;
-    }
+    // A page a newcomer can work from, not a line; its links lead somewhere.
+    for (int context : HelpContexts(QStringLiteral("lorvex")))
+        EXPECT_TRUE(ContextPageWorks(QStringLiteral("lorvex"), context, 150));
     ui::HelpWindow::Current()->close();
 }
