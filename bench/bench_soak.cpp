@@ -308,13 +308,16 @@ public:
             return result;
         }
         measuring_ = true;
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = Clock::now();
         const bool result = QApplication::notify(receiver, event);
         const auto end = Clock::now();
+        const double cpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
         measuring_ = false;
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (poll) {
             polls.push_back(ms);
+            pollCpu.push_back(cpuMs);
             if (lastPollStart_ != Clock::time_point{})
                 gaps.push_back(std::chrono::duration<double, std::milli>(start - lastPollStart_).count());
             lastPollStart_ = start;
@@ -332,7 +335,18 @@ public:
     }
     bool KnowsPollTimer() const { return pollTimer_ != nullptr; }
 
+    // Room for `count` samples of each kind, taken now, so that the
+    // figures of a long run do not add to the memory it measures.
+    void Reserve(size_t count)
+    {
+        for (std::vector<double>* v : {&polls, &pollCpu, &paints, &gaps}) {
+            v->assign(count, 0.0);
+            v->clear();
+        }
+    }
+
     std::vector<double> polls;   // ms per poll
+    std::vector<double> pollCpu; // ms of CPU of the GUI thread per poll
     std::vector<double> paints;  // ms per update request
     std::vector<double> gaps;    // ms from one poll's start to the next
 
@@ -451,15 +465,31 @@ void WaitEvents(int ms, const std::function<bool()>& done = {})
     }
 }
 
+// A fresh home, configuration and runtime folder for the run, set before
+// the application starts.
+struct Environment {
+    Environment()
+    {
+        chmod(home.Path().c_str(), 0700);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(home.File(".config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.File(".config")));
+    }
+    testing::TempDir home;
+    testing::ScopedEnv homeEnv{"HOME", home.Path()};
+    testing::ScopedEnv configEnv{"XDG_CONFIG_HOME", home.File(".config")};
+    testing::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", home.Path()};
+};
+
+double LoadAverage()
+{
+    std::ifstream load("/proc/loadavg");
+    double one = 0;
+    load >> one;
+    return one;
+}
+
 int Run(TimingApp& app, const Options& options)
 {
-    testing::TempDir home;
-    chmod(home.Path().c_str(), 0700);
-    testing::ScopedEnv homeEnv("HOME", home.Path());
-    testing::ScopedEnv configEnv("XDG_CONFIG_HOME", home.File(".config"));
-    testing::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", home.Path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(home.File(".config")));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.File(".config")));
     testing::TestPortMap ports;
     testing::PtyPair pty;
     ports.Link(3, pty.SlavePath());
@@ -517,6 +547,7 @@ int Run(TimingApp& app, const Options& options)
             QApplication::processEvents();
         }
     }
+    app.Reserve(static_cast<size_t>((options.seconds + 120) * 1000 / CPortSession::PollIntervalMs * 5 / 4));
     WaitEvents(2000);
     const long rssFull = StatusKb("VmRSS:");
     const long long base = screen->Lines().LastId();
@@ -539,14 +570,17 @@ int Run(TimingApp& app, const Options& options)
     std::printf("# columns: t_s seconds since the feed started; fed_kB and rate_B/s written into the pty in the "
                 "interval; behind: bytes the schedule asked for and not yet written (negative: the last line rounded "
                 "up); in_pty: written, not yet delivered by the session; rss_MB at the mark, rssmax largest of the "
-                "seconds, hwm_MB VmHWM; polls and poll p50/p99/max ms; paints (update requests) p99/max ms; gapmax "
-                "longest ms between poll starts; cpu%% of one core (feeder not counted); lines held\n");
-    std::printf("# %6s %8s %9s %8s %7s %7s %7s %6s %7s %7s %7s %6s %6s %6s %7s %7s %6s %8s\n", "t_s", "fed_kB",
-                "rate_B/s", "behind", "in_pty", "rss_MB", "rssmax", "hwm_MB", "polls", "poll50", "poll99", "pollmx",
-                "paints", "pnt99", "pntmax", "gapmax", "cpu%", "lines");
+                "seconds, hwm_MB VmHWM; polls and poll p50/p99/max ms (wall), pcpu50 p50 of the GUI thread's CPU per poll "
+                "(ms); paints (update requests) p99/max ms; gapmax "
+                "longest ms between poll starts; cpu%% of one core (feeder not counted); load: the machine's 1-minute load "
+                "average; lines held\n");
+    std::printf("# %6s %8s %9s %8s %7s %7s %7s %6s %6s %6s %6s %6s %6s %6s %6s %7s %7s %5s %5s %7s\n", "t_s",
+                "fed_kB", "rate_B/s", "behind", "in_pty", "rss_MB", "rssmax", "hwm_MB", "polls", "poll50", "poll99",
+                "pollmx", "pcpu50", "paints", "pnt99", "pntmax", "gapmax", "cpu%", "load", "lines");
     std::fflush(stdout);
 
     app.polls.clear();
+    app.pollCpu.clear();
     app.paints.clear();
     app.gaps.clear();
     Feeder feeder(pty, options);
@@ -563,19 +597,21 @@ int Run(TimingApp& app, const Options& options)
         const double feederCpu = feeder.CpuSeconds();
         const double wall = std::chrono::duration<double>(now - current.start).count();
         const std::vector<double> polls = Slice(app.polls, current.polls);
+        const std::vector<double> pollCpu = Slice(app.pollCpu, current.polls);
         const std::vector<double> paints = Slice(app.paints, current.paints);
         const std::vector<double> gaps = Slice(app.gaps, current.gaps);
         const long rss = StatusKb("VmRSS:");
         const long hwm = StatusKb("VmHWM:");
         const double t = std::chrono::duration<double>(now - feeder.StartTime()).count();
-        std::printf("  %6.0f %8.0f %9.0f %8lld %7lld %7.1f %7.1f %6.1f %7zu %7.2f %7.2f %6.1f %6zu %6.2f %7.1f %7.1f "
-                    "%6.1f %8d%s\n",
+        std::printf("  %6.0f %8.0f %9.0f %8lld %7lld %7.1f %7.1f %6.1f %6zu %6.2f %6.2f %6.1f %6.2f %6zu %6.2f %7.1f "
+                    "%7.1f %5.1f %5.1f %7d%s\n",
                     t, static_cast<double>(written - current.written) / 1000.0,
                     static_cast<double>(written - current.written) / wall, feeder.Scheduled(now) - written,
                     written - delivered, Mb(rss), Mb(std::max(current.maxRss, rss)), Mb(hwm), polls.size(),
-                    Quantile(polls, 0.5), Quantile(polls, 0.99), Quantile(polls, 1.0), paints.size(),
+                    Quantile(polls, 0.5), Quantile(polls, 0.99), Quantile(polls, 1.0), Quantile(pollCpu, 0.5), paints.size(),
                     Quantile(paints, 0.99), Quantile(paints, 1.0), Quantile(gaps, 1.0),
-                    100.0 * ((cpu - current.cpu) - (feederCpu - current.feederCpu)) / wall, screen->LineCount(), note);
+                    100.0 * ((cpu - current.cpu) - (feederCpu - current.feederCpu)) / wall, LoadAverage(),
+                    screen->LineCount(), note);
         std::fflush(stdout);
         rssAtMarks.push_back(Mb(rss));
         if (++rows == 1)
@@ -632,10 +668,10 @@ int Run(TimingApp& app, const Options& options)
         }
     }
     const double seconds = std::chrono::duration<double>(end - feeder.StartTime()).count();
-    std::printf("# all: %zu polls p50 %.2f p99 %.2f max %.1f ms; %zu repaints p50 %.2f p99 %.2f max %.1f ms; "
+    std::printf("# all: %zu polls p50 %.2f p99 %.2f max %.1f ms (GUI thread CPU p50 %.2f p99 %.2f ms); %zu repaints p50 %.2f p99 %.2f max %.1f ms; "
                 "poll gap p99 %.1f max %.1f ms; largest poll %d bytes\n",
                 app.polls.size(), Quantile(app.polls, 0.5), Quantile(app.polls, 0.99), Quantile(app.polls, 1.0),
-                app.paints.size(), Quantile(app.paints, 0.5), Quantile(app.paints, 0.99), Quantile(app.paints, 1.0),
+                Quantile(app.pollCpu, 0.5), Quantile(app.pollCpu, 0.99), app.paints.size(), Quantile(app.paints, 0.5), Quantile(app.paints, 0.99), Quantile(app.paints, 1.0),
                 Quantile(app.gaps, 0.99), Quantile(app.gaps, 1.0), largestPoll);
     std::printf("# cpu: terminal %.1f %% of one core over %.0f s (feeder %.1f s not counted)\n",
                 100.0 * ((ProcessCpuSeconds() - cpu0) - feeder.CpuSeconds()) / seconds, seconds, feeder.CpuSeconds());
@@ -677,6 +713,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
+    Environment environment;
     TimingApp app(argc, argv);
     return Run(app, options);
 }
