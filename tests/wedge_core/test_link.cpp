@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/wedge_core/LinkTestSupport.h"
 #include "common/ipc/PortRequest.h"
+#include "common/serial/CRS232.h"
 #include "common/ipc/WindowDirectory.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -510,6 +514,49 @@ TEST_F(LinkTest, TerminalWindowsAreAskedToReleaseAndTakeBackThePort)
     EXPECT_TRUE(windows[1]->received.empty());
     EXPECT_EQ(windows[2]->received, (std::vector<int>{1003, 1004}));
     EXPECT_TRUE(windows[3]->received.empty());
+}
+
+TEST_F(LinkTest, ResetGivesTheTerminalItsPortBackOnlyAfterTheReadBack)
+{
+    // A terminal holds the device's port and lets go of it on request.
+    // Handing it back between the reset and the read-back's search would let
+    // the terminal reopen it under the search: the port must come back once,
+    // after the whole sequence.
+    ASSERT_TRUE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session";
+    AddDevice(4, With([](sim::Options& o) { o.resetBusyMs = 0; }));
+    Profile().setValue(QStringLiteral("Settings/LastPort"), 4);
+    velmora::serial::CRS232 held;
+    ASSERT_TRUE(held.OpenPort(4, 9600, 'N', 8, 1));
+    std::vector<int> received;
+    velmora::ipc::WindowDirectory terminal(velmora::ipc::WindowDirectory::Callbacks{
+        [] { return QStringLiteral("Velmora Lorvex (COM4 @ 9600-N-8-1)"); }, [] { return true; },
+        [&](unsigned message, int wParam, int) {
+            if (message != velmora::ipc::WM_PORT_REQUEST)
+                return;
+            received.push_back(wParam);
+            if (wParam == velmora::ipc::PortRequestRelease)
+                held.Close();
+            else if (wParam == velmora::ipc::PortRequestTakeBack)
+                held.OpenPort(4, 9600, 'N', 8, 1);
+        },
+        {}});
+    ASSERT_TRUE(terminal.IsRegistered());
+
+    // The link blocks while it works; the terminal answers on this thread.
+    CSerial_Com link(ui);
+    link.DevicePort = 4;
+    std::atomic<int> result{-1};
+    std::thread sequence([&] { result = link.ResetToDefaults(doc) ? 1 : 0; });
+    PumpUntil([&] { return result != -1; }, 30000);
+    sequence.join();
+    PumpUntil([&] { return held.IsOpen(); }, 3000);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(std::count(received.begin(), received.end(), velmora::ipc::PortRequestTakeBack), 1)
+        << "the port was given back before the read-back";
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), velmora::ipc::PortRequestTakeBack);
+    EXPECT_TRUE(held.IsOpen()) << "the terminal has its port again";
 }
 
 TEST_F(LinkTest, NoTerminalWindowNoWait)

@@ -398,25 +398,36 @@ bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
 
 bool CSerial_Com::ResetToDefaults(CKeyloom_AT_SetupDocData& doc)
 {
-    WaitCursor wait(ui_);
-    Connected = 0;
-    doc.SetFactoryDefaults();
-    ui_.ShowBlocks();
-    if (!OpenDevicePort()) {
-        ui_.ShowMessage(OpenFailedMessage(link::NotResetLine));
-        return false;
-    }
-    Send(cmd::FactoryReset);
-    Pause(Timing.ResetPauseMs);
-    bool acknowledged = false;
-    for (int i = 0; i < ResetPolls && !acknowledged; ++i)
-        acknowledged = WaitForAck(Timing.ResetPollMs);
+    // The read-back Find follows the reset at once. A terminal given its
+    // port back in between could still be reopening it when the Find opens
+    // it, and would then stay off-line; so it gets the port back once, after
+    // the whole sequence.
+    const bool keep = KeepTerminalReleased;
+    KeepTerminalReleased = true;
+    const bool ok = [&] {
+        WaitCursor wait(ui_);
+        Connected = 0;
+        doc.SetFactoryDefaults();
+        ui_.ShowBlocks();
+        if (!OpenDevicePort()) {
+            ui_.ShowMessage(OpenFailedMessage(link::NotResetLine));
+            return false;
+        }
+        Send(cmd::FactoryReset);
+        Pause(Timing.ResetPauseMs);
+        bool acknowledged = false;
+        for (int i = 0; i < ResetPolls && !acknowledged; ++i)
+            acknowledged = WaitForAck(Timing.ResetPollMs);
+        Disconnect(1);
+        if (!acknowledged) {
+            ui_.ShowMessage(QString::fromLatin1(link::ResetNoAck));
+            return false;
+        }
+        return Find(doc);
+    }();
+    KeepTerminalReleased = keep;
     Disconnect(1);
-    if (!acknowledged) {
-        ui_.ShowMessage(QString::fromLatin1(link::ResetNoAck));
-        return false;
-    }
-    return Find(doc);
+    return ok;
 }
 
 bool CSerial_Com::OpenForIdentity()
