@@ -570,12 +570,12 @@ int Run(TimingApp& app, const Options& options)
     std::printf("# columns: t_s seconds since the feed started; fed_kB and rate_B/s written into the pty in the "
                 "interval; behind: bytes the schedule asked for and not yet written (negative: the last line rounded "
                 "up); in_pty: written, not yet delivered by the session; rss_MB at the mark, rssmax largest of the "
-                "seconds, hwm_MB VmHWM; polls and poll p50/p99/max ms (wall), pcpu50 p50 of the GUI thread's CPU per poll "
+                "seconds, hwm_MB VmHWM, anon RssAnon (the heap and other private memory, without mapped files); polls and poll p50/p99/max ms (wall), pcpu50 p50 of the GUI thread's CPU per poll "
                 "(ms); paints (update requests) p99/max ms; gapmax "
                 "longest ms between poll starts; cpu%% of one core (feeder not counted); load: the machine's 1-minute load "
                 "average; lines held\n");
-    std::printf("# %6s %8s %9s %8s %7s %7s %7s %6s %6s %6s %6s %6s %6s %6s %6s %7s %7s %5s %5s %7s\n", "t_s",
-                "fed_kB", "rate_B/s", "behind", "in_pty", "rss_MB", "rssmax", "hwm_MB", "polls", "poll50", "poll99",
+    std::printf("# %6s %8s %9s %8s %7s %7s %7s %6s %6s %6s %6s %6s %6s %6s %6s %6s %7s %7s %5s %5s %7s\n", "t_s",
+                "fed_kB", "rate_B/s", "behind", "in_pty", "rss_MB", "rssmax", "hwm_MB", "anon", "polls", "poll50", "poll99",
                 "pollmx", "pcpu50", "paints", "pnt99", "pntmax", "gapmax", "cpu%", "load", "lines");
     std::fflush(stdout);
 
@@ -603,11 +603,11 @@ int Run(TimingApp& app, const Options& options)
         const long rss = StatusKb("VmRSS:");
         const long hwm = StatusKb("VmHWM:");
         const double t = std::chrono::duration<double>(now - feeder.StartTime()).count();
-        std::printf("  %6.0f %8.0f %9.0f %8lld %7lld %7.1f %7.1f %6.1f %6zu %6.2f %6.2f %6.1f %6.2f %6zu %6.2f %7.1f "
+        std::printf("  %6.0f %8.0f %9.0f %8lld %7lld %7.1f %7.1f %6.1f %6.1f %6zu %6.2f %6.2f %6.1f %6.2f %6zu %6.2f %7.1f "
                     "%7.1f %5.1f %5.1f %7d%s\n",
                     t, static_cast<double>(written - current.written) / 1000.0,
                     static_cast<double>(written - current.written) / wall, feeder.Scheduled(now) - written,
-                    written - delivered, Mb(rss), Mb(std::max(current.maxRss, rss)), Mb(hwm), polls.size(),
+                    written - delivered, Mb(rss), Mb(std::max(current.maxRss, rss)), Mb(hwm), Mb(StatusKb("RssAnon:")), polls.size(),
                     Quantile(polls, 0.5), Quantile(polls, 0.99), Quantile(polls, 1.0), Quantile(pollCpu, 0.5), paints.size(),
                     Quantile(paints, 0.99), Quantile(paints, 1.0), Quantile(gaps, 1.0),
                     100.0 * ((cpu - current.cpu) - (feederCpu - current.feederCpu)) / wall, LoadAverage(),
@@ -654,6 +654,9 @@ int Run(TimingApp& app, const Options& options)
     const auto end = Clock::now();
     if (std::chrono::duration<double>(end - current.start).count() >= 1.0)
         printRow(end, "  (end of feed and drain)");
+    // Memory as the run left it, before the summary's own work.
+    const long rssEnd = StatusKb("VmRSS:");
+    const long hwmEnd = StatusKb("VmHWM:");
     checker.Check();
 
     // ------------------------------------------------------------ summary
@@ -676,7 +679,7 @@ int Run(TimingApp& app, const Options& options)
     std::printf("# cpu: terminal %.1f %% of one core over %.0f s (feeder %.1f s not counted)\n",
                 100.0 * ((ProcessCpuSeconds() - cpu0) - feeder.CpuSeconds()) / seconds, seconds, feeder.CpuSeconds());
     std::printf("# memory: VmRSS history full %.1f MB, end %.1f MB; VmHWM after the first row %.1f MB, end %.1f MB\n",
-                Mb(rssFull), Mb(StatusKb("VmRSS:")), Mb(hwmAfterFirst), Mb(StatusKb("VmHWM:")));
+                Mb(rssFull), Mb(rssEnd), Mb(hwmAfterFirst), Mb(hwmEnd));
     if (rssAtMarks.size() > 1) {
         const auto [lo, hi] = std::minmax_element(rssAtMarks.begin() + 1, rssAtMarks.end());
         std::printf("# VmRSS at the marks after the first: %.1f to %.1f MB (spread %.1f MB)\n", *lo, *hi, *hi - *lo);
