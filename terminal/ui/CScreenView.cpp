@@ -1,5 +1,8 @@
 #include "terminal/ui/CScreenView.h"
 
+#include "terminal/ui/ScreenAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QBackingStore>
 #include <QClipboard>
@@ -90,6 +93,7 @@ CScreenView::CScreenView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
+    ScreenAccessible::Install();
     UpdateMetrics();
     Relayout();
     SyncBars();
@@ -263,6 +267,9 @@ void CScreenView::AddText(const QString& text, QColor colour)
     if (text.isEmpty())
         return;
     const bool hadSelection = HasSelection();
+    // Screen readers are told what changed; without one nothing is counted.
+    const bool tell = QAccessible::isActive();
+    const long long insertAt = tell ? lines_.ShownIndex(lines_.End()) : 0;
     const long long oldLast = lines_.LastId();
     const long long oldLastRows = RowsOf(oldLast);
     const int oldLength = lines_.Length(oldLast);
@@ -276,6 +283,7 @@ void CScreenView::AddText(const QString& text, QColor colour)
         totalRows_ += RowsOf(id);
 
     const int drop = lines_.LinesOverLimits();
+    const QString dropped = tell && drop > 0 ? lines_.TextBetween(lines_.Start(), {lines_.FirstId() + drop, 0}) : QString();
     long long droppedRows = 0;
     for (int i = 0; i < drop; ++i)
         droppedRows += RowsOf(lines_.FirstId() + i);
@@ -290,6 +298,12 @@ void CScreenView::AddText(const QString& text, QColor colour)
     }
 
     anchor_ = caret_ = lines_.End();
+    if (tell) {
+        ScreenAccessible::TellInserted(this, insertAt, text);
+        if (!dropped.isEmpty())
+            ScreenAccessible::TellRemoved(this, 0, dropped);
+        ReportCaret();
+    }
     const long long newTop = std::max(0LL, totalRows_ - PageRows());
     const long long delta = newTop - oldTop;
     const int shown = viewport()->height() / lineHeight_ + 1;
@@ -310,12 +324,17 @@ void CScreenView::AddText(const QString& text, QColor colour)
 
 void CScreenView::ClearText()
 {
+    const QString old = QAccessible::isActive() ? ShownText() : QString();
     lines_.Clear();
     anchor_ = caret_ = lines_.End();
     left_ = 0;
     Relayout();
     SyncBars();
     viewport()->update();
+    if (!old.isEmpty()) {
+        ScreenAccessible::TellRemoved(this, 0, old);
+        ReportCaret();
+    }
 }
 
 void CScreenView::SetLimits(int lines, long long characters)
@@ -326,6 +345,8 @@ void CScreenView::SetLimits(int lines, long long characters)
     if (drop <= 0)
         return;
     const Pos top{topPlace_.id, static_cast<int>(topPlace_.sub * columns_)};
+    if (QAccessible::isActive())
+        ScreenAccessible::TellRemoved(this, 0, lines_.TextBetween(lines_.Start(), {lines_.FirstId() + drop, 0}));
     lines_.DropFront(drop);
     anchor_ = lines_.Clamp(anchor_);
     caret_ = lines_.Clamp(caret_);
@@ -601,6 +622,8 @@ void CScreenView::SetCaret(Pos pos, bool keepAnchor)
         viewport()->update(oldCaret);
         viewport()->update(CaretRect());
     }
+    if (caret_ != before || hadSelection != HasSelection())
+        ReportCaret();
 }
 
 void CScreenView::CaretToEnd()
@@ -620,6 +643,7 @@ void CScreenView::Select(long long from, long long to)
     anchor_ = lines_.FromShownIndex(from);
     caret_ = lines_.FromShownIndex(to);
     viewport()->update();
+    ReportCaret();
 }
 
 void CScreenView::selectAll()
@@ -627,6 +651,7 @@ void CScreenView::selectAll()
     anchor_ = lines_.Start();
     caret_ = lines_.End();
     viewport()->update();
+    ReportCaret();
 }
 
 QString CScreenView::ShownText() const
@@ -642,6 +667,26 @@ QString CScreenView::SelectedText() const
 QColor CScreenView::ColourAt(long long shownIndex) const
 {
     return QColor::fromRgb(lines_.ColourAt(lines_.FromShownIndex(shownIndex)));
+}
+
+QRect CScreenView::CharacterRect(long long shownIndex) const
+{
+    const Pos pos = lines_.FromShownIndex(shownIndex);
+    const long long row = RowOf(pos);
+    const int rowStart = wrap_ ? static_cast<int>((row - RowOf({pos.line, 0})) * columns_) : 0;
+    const int x = static_cast<int>(std::floor((pos.column - rowStart) * cellWidth_)) - left_;
+    return QRect(x, static_cast<int>((row - topRow_) * lineHeight_), static_cast<int>(std::ceil(cellWidth_)), lineHeight_);
+}
+
+long long CScreenView::IndexAt(QPoint point) const
+{
+    return lines_.ShownIndex(HitTest(point));
+}
+
+void CScreenView::ReportCaret()
+{
+    if (QAccessible::isActive())
+        ScreenAccessible::TellCaret(this);
 }
 
 void CScreenView::copy()
@@ -769,6 +814,7 @@ void CScreenView::mouseDoubleClickEvent(QMouseEvent* event)
     anchor_ = {at.line, from};
     caret_ = {at.line, to};
     viewport()->update();
+    ReportCaret();
     ExportSelection();
 }
 

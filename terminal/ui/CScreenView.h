@@ -82,6 +82,10 @@ public:
     QString SelectedText() const;
     // Colour of the character at a position of the text as shown.
     QColor ColourAt(long long shownIndex) const;
+    // The cell of a position of the text as shown, in the viewport, and the
+    // position nearest to a point of the viewport.
+    QRect CharacterRect(long long shownIndex) const;
+    long long IndexAt(QPoint point) const;
     // Brings the caret into view (vertically and sideways); `lineStart`
     // scrolls back to the left edge first.
     void EnsureCaretVisible(bool lineStart = false);
@@ -132,6 +136,8 @@ private:
                  const QColor& colour) const;
     QRect CaretRect() const;
     void ExportSelection();
+    // Tells assistive technologies of the caret and selection, if any listen.
+    void ReportCaret();
 
     CScreenLines lines_;
     bool wrap_ = true;
