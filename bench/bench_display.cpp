@@ -10,8 +10,7 @@
 // display server (xcb under Xvfb) to count what painting and flushing cost:
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-//       build/bin/bench_display --benchmark_filter=Stream
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bin/bench_display --benchmark_filter=Stream
 // (BENCH_STREAM_SECONDS sets the length of a stream run, 10 s by default.)
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"

@@ -210,10 +210,12 @@ TEST_P(ShortcutTest, CommandKeysNeverReachThePort)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expectClipboard);
     EXPECT_EQ(watcher.names, expectDialogs);
     EXPECT_EQ(cfg.CurrentSet(), expectSet);
-    if (expectFocus)
+    if (expectFocus) {
         EXPECT_EQ(QApplication::focusWidget(), expectFocus);
-    if (c.effect == Effect::NewConfig)
+    }
+    if (c.effect == Effect::NewConfig) {
         EXPECT_EQ(run.app.Options.CustomerSetCode, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShortcutTest, ::testing::ValuesIn(Cases()), [](const auto& info) {

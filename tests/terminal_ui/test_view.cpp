@@ -184,8 +184,9 @@ TEST(ViewStartup, NoSerialPortAtAllIsReportedOnceAtStartup)
     for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
         velmora::testing::CleanEnvironment env;
         const std::string folder = env.Home() + "/serial-ports";
-        if (c.mapFolder)
+        if (c.mapFolder) {
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        }
         velmora::testing::ScopedEnv map("VELMORA_SERIAL_MAP", folder);
         velmora::testing::ModalWatcher watcher;
         velmora::testing::RunningApp run({QStringLiteral("-C4")});
