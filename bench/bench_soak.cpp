@@ -6,11 +6,13 @@
 //
 // Every `--interval` seconds (60 by default) it prints one row: bytes fed,
 // how far the feed is behind its schedule, VmRSS (at the mark and the
-// largest seen in the interval) and VmHWM, the count and p50/p99/max of the
-// poll (the session's own 50 ms timer event: engine read, renderer, line
-// store, trimming) and of the repaints it causes (update requests: paint
-// and flush to the display), the longest gap between polls and the
-// terminal's CPU (the feeding thread not counted). At the end: bytes fed
+// largest seen in the interval), VmHWM and RssAnon, the count and
+// p50/p99/max of the poll (the session's own 50 ms timer event: engine
+// read, renderer, line store, trimming; wall time, and the GUI thread's CPU
+// for it, which a loaded machine disturbs less) and of the repaints it
+// causes (update requests: paint and flush to the display), the longest gap
+// between polls, the terminal's CPU (the feeding thread not counted) and
+// the machine's load. At the end: bytes fed
 // against bytes the session delivered, and lines and characters shown
 // against those fed.
 //
