@@ -124,6 +124,17 @@ QString NotFoundMessage(const char* ports)
            QStringLiteral("\n\nBe sure the USB cable is connected to your PC and the \"RS-232 & Prog\" port on the Keyloom AT.");
 }
 
+// What the device has received once it heard `expected.size()` commands (or
+// gave up waiting): its serving thread may still be reading the last ones
+// when a sequence returns.
+Commands Heard(const KeyloomSimulator& device, const Commands& expected)
+{
+    QDeadlineTimer deadline(5000);
+    while (device.Transcript().size() < expected.size() && !deadline.hasExpired())
+        QThread::msleep(2);
+    return device.Transcript();
+}
+
 void PumpUntil(const std::function<bool()>& done, int ms = 3000)
 {
     QDeadlineTimer deadline(ms);
@@ -154,7 +165,8 @@ TEST_F(LinkTest, FindAndReadTakesTheDeviceBlocks)
     EXPECT_EQ(ui.events, (std::vector<std::string>{"find", "read"}));
     ExpectBalancedCursor();
 
-    EXPECT_EQ(device.Transcript(), Join({IdentifyCommands, ReadCommands}));
+    const Commands heard = Join({IdentifyCommands, ReadCommands});
+    EXPECT_EQ(Heard(device, heard), heard);
     // Exactly these bytes and nothing else went out: no terminators.
     EXPECT_EQ(device.RawInput(), "<$:E0<V<SR<$:PS<SR<$:PS<SR<$:RS0<$:RS0<SR<$:RS1<$:RS1<SR<$:RS2<$:RS2<SF<$:E1");
 }
@@ -168,7 +180,8 @@ TEST_F(LinkTest, LastPortAnswersWithoutTouchingOtherPorts)
     ASSERT_TRUE(link.Find(doc));
     EXPECT_EQ(link.DevicePort, 5);
     EXPECT_TRUE(other.ReceiveUntilQuiet(std::chrono::milliseconds(50)).empty());
-    EXPECT_EQ(device.Transcript(), Join({IdentifyCommands, ReadCommands}));
+    const Commands heard = Join({IdentifyCommands, ReadCommands});
+    EXPECT_EQ(Heard(device, heard), heard);
     EXPECT_EQ(ui.maxDepth, 1);  // only the read showed the wait cursor
     ExpectBalancedCursor();
 }
@@ -234,9 +247,9 @@ TEST_F(LinkTest, WrongIdentificationRepliesCountAsNoDevice)
     ASSERT_TRUE(link.Find(doc));
     EXPECT_EQ(link.DevicePort, 6);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(good.Transcript().size(), IdentifyCommands.size() + ReadCommands.size());
+    EXPECT_EQ(Heard(good, Join({IdentifyCommands, ReadCommands})).size(), IdentifyCommands.size() + ReadCommands.size());
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(devices_[i]->Transcript(), IdentifyCommands) << i;
+        EXPECT_EQ(Heard(*devices_[i], IdentifyCommands), IdentifyCommands) << i;
 }
 
 TEST_F(LinkTest, DifferingSecondParameterReadKeepsTheBlocks)
@@ -246,7 +259,8 @@ TEST_F(LinkTest, DifferingSecondParameterReadKeepsTheBlocks)
     CSerial_Com link(ui);
     EXPECT_FALSE(link.Find(doc));
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Unable to read the Keyloom parameter data.")});
-    EXPECT_EQ(device.Transcript(), Join({IdentifyCommands, {"<SR", "<$:PS", "<SR", "<$:PS", "<SF", "<SF", "<$:E1"}}));
+    const Commands heard = Join({IdentifyCommands, {"<SR", "<$:PS", "<SR", "<$:PS", "<SF", "<SF", "<$:E1"}});
+    EXPECT_EQ(Heard(device, heard), heard);
     EXPECT_EQ(doc.Current, SetupBlocks::FactoryDefaults());
     EXPECT_EQ(doc.DeviceCopy, SetupBlocks{});
     EXPECT_EQ(doc.DeviceCompareState, 0);
@@ -261,8 +275,8 @@ TEST_F(LinkTest, ShortParsingReadStopsAtThatGroup)
     CSerial_Com link(ui);
     EXPECT_FALSE(link.Find(doc));
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Unable to read the Keyloom parsing data.")});
-    EXPECT_EQ(device.Transcript(),
-              Join({IdentifyCommands, {"<SR", "<$:PS", "<SR", "<$:PS", "<SR", "<$:RS0", "<$:RS0", "<SF", "<SF", "<$:E1"}}));
+    const Commands heard = Join({IdentifyCommands, {"<SR", "<$:PS", "<SR", "<$:PS", "<SR", "<$:RS0", "<$:RS0", "<SF", "<SF", "<$:E1"}});
+    EXPECT_EQ(Heard(device, heard), heard);
     EXPECT_EQ(doc.DeviceCompareState, 0);
 }
 
@@ -275,7 +289,8 @@ TEST_F(LinkTest, BadEchoOfParsingBlockTwoStopsTheWrite)
     const SetupBlocks before = doc.Current;
     EXPECT_FALSE(link.SendSetup(doc));
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Unable to send the paramter data to Keyloom.")});
-    EXPECT_EQ(device.Transcript(), (Commands{"<$:E0", "<SR", "<$:PR+128", "<SR", "<$:RR0+112", "<SR", "<$:RR1+112", "<SF", "<W"}));
+    const Commands heard = Commands{"<$:E0", "<SR", "<$:PR+128", "<SR", "<$:RR0+112", "<SR", "<$:RR1+112", "<SF", "<W"};
+    EXPECT_EQ(Heard(device, heard), heard);
     EXPECT_EQ(doc.DeviceCopy, SetupBlocks{});
     EXPECT_EQ(doc.DeviceCompareState, 0);
     EXPECT_EQ(doc.Current, before);
@@ -301,8 +316,9 @@ TEST_F(LinkTest, WriteWithDetectedSettingsStoresEveryBlock)
     EXPECT_EQ(doc.DeviceCopy, doc.Current);
     EXPECT_EQ(doc.DeviceCompareState, -1);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"input", "modified"}));
-    EXPECT_EQ(device.Transcript(), (Commands{"<$:C", "<$:E0", "<SR", "<$:PR+128", "<SR", "<$:RR0+112", "<SR", "<$:RR1+112", "<SR",
-                                             "<$:RR2+112", "<$:B", "<$:S", "<SF", "<A", "<W"}));
+    const Commands heard = Commands{"<$:C", "<$:E0", "<SR", "<$:PR+128", "<SR", "<$:RR0+112", "<SR", "<$:RR1+112", "<SR",
+                                    "<$:RR2+112", "<$:B", "<$:S", "<SF", "<A", "<W"};
+    EXPECT_EQ(Heard(device, heard), heard);
     // The block on the wire is the document's, byte for byte.
     const std::string raw = device.RawInput();
     const size_t at = raw.find("<$:PR") + 5;
@@ -358,7 +374,7 @@ TEST_F(LinkTest, ResetAcknowledgedOnTheHundredthPollIsReadBack)
     Commands expected{"<Z"};
     expected.insert(expected.end(), 100, "<A");
     expected = Join({expected, IdentifyCommands, ReadCommands});
-    EXPECT_EQ(device.Transcript(), expected);
+    EXPECT_EQ(Heard(device, expected), expected);
     ExpectBalancedCursor();
 }
 
@@ -373,7 +389,7 @@ TEST_F(LinkTest, ResetWithoutAcknowledgeReportsIt)
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral(
                                "Unable to communicate with Keyloom.\n\nPress the \"Find the Keyloom\" button tp reconnect to Keyloom.")});
     EXPECT_EQ(link.Connected, 0);
-    EXPECT_EQ(device.Transcript().size(), 101u);
+    EXPECT_EQ(Heard(device, Commands(101)).size(), 101u);
     EXPECT_FALSE(link.Engine.IsOpen());
 }
 
@@ -390,7 +406,8 @@ TEST_F(LinkTest, IdentityWithoutProductDescription)
     EXPECT_EQ(identity.FirmwareVersion, QStringLiteral("1.04"));     // trimmed
     EXPECT_EQ(identity.FirmwareDate, QStringLiteral("Mar 18 2024"));
     EXPECT_EQ(identity.SerialNumber, QStringLiteral("KA00123 "));    // not trimmed
-    EXPECT_EQ(device.Transcript(), (Commands{"<#P", "<#M", "<#V", "<#D", "<#S"}));
+    const Commands heard = Commands{"<#P", "<#M", "<#V", "<#D", "<#S"};
+    EXPECT_EQ(Heard(device, heard), heard);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(link.Engine.IsOpen());
 }
