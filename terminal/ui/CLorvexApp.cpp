@@ -8,6 +8,7 @@
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/SaveAsPath.h"
 
+#include "common/ui/RecentFiles.h"
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
@@ -30,7 +31,6 @@ namespace {
 
 const char* const kOpenTitle = "Open Lorvex Configuration File";
 const char* const kFilter = "Lorvex Configuration Files (*.lvx)";
-const char* const kRecentGroup = "Recent File List";
 
 } // namespace
 
@@ -248,30 +248,12 @@ bool CLorvexApp::SaveAs(const QString& path)
 
 QStringList CLorvexApp::RecentFiles() const
 {
-    QSettings settings;
-    settings.beginGroup(QString::fromLatin1(kRecentGroup));
-    QStringList files;
-    for (int i = 1; i <= RecentFileCount; ++i) {
-        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
-        if (!file.isEmpty())
-            files << file;
-    }
-    return files;
+    return ui::ReadRecentFiles(RecentFileCount);
 }
 
 void CLorvexApp::AddRecentFile(const QString& path)
 {
-    const QString full = QFileInfo(path).absoluteFilePath();
-    QStringList files = RecentFiles();
-    files.removeAll(full);
-    files.prepend(full);
-    while (files.size() > RecentFileCount)
-        files.removeLast();
-    QSettings settings;
-    settings.beginGroup(QString::fromLatin1(kRecentGroup));
-    settings.remove(QString());
-    for (int i = 0; i < files.size(); ++i)
-        settings.setValue(QStringLiteral("File%1").arg(i + 1), files[i]);
+    const QStringList files = ui::AddRecentFile(path, RecentFileCount);
     if (MainFrame)
         MainFrame->UpdateRecentFiles(files);
 }

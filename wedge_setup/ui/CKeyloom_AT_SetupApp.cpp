@@ -9,6 +9,7 @@
 #include "wedge_setup/ui/SetupFileDialogs.h"
 #include "wedge_setup/ui/TerminalLauncher.h"
 
+#include "common/ui/RecentFiles.h"
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
@@ -27,7 +28,6 @@ namespace velmora::keyloom {
 
 namespace {
 
-const char* const RecentGroup = "Recent File List";
 const char* const HelpProgram = "keyloom";
 const char* const UsersGuide = "Keyloom_AT_Users_Guide.pdf";
 
@@ -198,30 +198,12 @@ bool CKeyloom_AT_SetupApp::SaveAs(const QString& path)
 
 QStringList CKeyloom_AT_SetupApp::RecentFiles() const
 {
-    QSettings settings;
-    settings.beginGroup(QString::fromLatin1(RecentGroup));
-    QStringList files;
-    for (int i = 1; i <= RecentFileCount; ++i) {
-        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
-        if (!file.isEmpty())
-            files << file;
-    }
-    return files;
+    return ui::ReadRecentFiles(RecentFileCount);
 }
 
 void CKeyloom_AT_SetupApp::AddRecentFile(const QString& path)
 {
-    const QString full = QFileInfo(path).absoluteFilePath();
-    QStringList files = RecentFiles();
-    files.removeAll(full);
-    files.prepend(full);
-    while (files.size() > RecentFileCount)
-        files.removeLast();
-    QSettings settings;
-    settings.beginGroup(QString::fromLatin1(RecentGroup));
-    settings.remove(QString());
-    for (int i = 0; i < files.size(); ++i)
-        settings.setValue(QStringLiteral("File%1").arg(i + 1), files[i]);
+    const QStringList files = ui::AddRecentFile(path, RecentFileCount);
     if (MainFrame)
         MainFrame->UpdateRecentFiles(files);
 }
