@@ -367,7 +367,12 @@ TEST_F(SerialPortCommandTest, ABaudChangeKeepsThePortOpen)
     EXPECT_EQ(com3.Speed(), static_cast<unsigned>(B19200));
     EXPECT_FALSE(com3.HungUp());
     EXPECT_EQ(com3.Receive(2), "xy");
-    EXPECT_TRUE(WaitFor([&] { return ScreenShows(QStringLiteral("before|after")); }));
+    // Typed characters land on the screen as they are typed, the received
+    // ones at the next poll: only the received ones have a fixed order.
+    EXPECT_TRUE(WaitFor([&] {
+        return run->view->CommScreen()->ShownText().remove(QLatin1Char('x')).remove(QLatin1Char('y')).contains(
+            QStringLiteral("before|after"));
+    }));
     // DTR never dropped: the far end saw no hang-up on the modem lines either.
     const std::vector<std::string> lines = modem.Platform().Lines(3)->History();
     for (size_t i = linesBefore; i < lines.size(); ++i)

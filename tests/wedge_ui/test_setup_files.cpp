@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -351,12 +352,16 @@ TEST(SetupFileDialogs, TheFilterMatchesTheExtensionInAnyLetterCase)
     EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Keyloom At Setup Files (*.KLom_AT)")});
     auto* model = dialog.findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
+    // The dialog may still be loading the folder it opened in: wait for ours.
+    const QString path = QDir(QString::fromStdString(folder.Path())).canonicalPath();
     bool loaded = false;
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&] { loaded = true; });
+    QObject::connect(model, &QFileSystemModel::directoryLoaded,
+                     [&](const QString& dir) { loaded = loaded || QDir(dir).canonicalPath() == path; });
     dialog.setDirectory(QString::fromStdString(folder.Path()));
     ASSERT_TRUE(WaitFor([&] { return loaded; }));
-    QStringList shown;
     const QModelIndex root = model->index(QString::fromStdString(folder.Path()));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount(root) >= 3; }));
+    QStringList shown;
     for (int row = 0; row < model->rowCount(root); ++row)
         shown << model->fileName(model->index(row, 0, root));
     shown.sort();
