@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 #include "wedge_setup/core/CSerial_Com.h"
+#include "wedge_setup/core/KeyloomCommands.h"
 #include "wedge_setup/core/SettingsText.h"
 #include "wedge_setup/core/SetupFile.h"
 
@@ -125,7 +126,8 @@ public:
     {
         auto& pty = AddLine(com);
         devices_.push_back(std::make_unique<KeyloomSimulator>(std::move(options)));
-        devices_.back()->Start(pty.Master());
+        // A device that vanishes hangs its line up.
+        devices_.back()->Start(pty.Master(), [&pty] { pty.CloseMaster(); });
         return *devices_.back();
     }
     PtyPair& AddLine(int com)
@@ -334,6 +336,10 @@ TEST(KeyloomAt, EachKindOfTroubleHasItsCodeAndMessage)
          {"write", "$SETUP", "--port", "3"}, ExitDeviceError,
          "Unable to send the paramter data to Keyloom.\nCOM3: the echo of the parsing block of group 2 (Parse #2) came back short or "
          "different; the blocks after it were not sent."},
+        {"device gone before it stored", [](Bench& b) { b.AddDevice(3, With([](sim::Options& o) { o.vanishAt.command = cmd::Store; })); },
+         {"write", "$SETUP", "--port", "3"}, ExitDeviceError,
+         "Unable to send the paramter data to Keyloom.\nCOM3: the Keyloom AT went away before it was told to store the blocks; "
+         "it keeps the setup it had."},
         {"reset not acknowledged", [](Bench& b) { b.AddDevice(3, With([](sim::Options& o) { o.resetBusyMs = 0; o.ackOnPoll = 101; })); },
          {"reset", "--port", "3"}, ExitDeviceError, QString::fromLatin1(link::ResetNoAck)},
         {"setup file missing", [](Bench& b) { b.AddDevice(3); }, {"write", "$MISSING", "--port", "3"}, ExitFileUnreadable,

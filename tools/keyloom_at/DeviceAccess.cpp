@@ -157,6 +157,12 @@ bool DeviceAccess::Write(const SetupBlocks& setup, SetupBlocks& sent)
     CKeyloom_AT_SetupDocData doc;
     doc.Current = setup;
     if (!link_.SendSetup(doc)) {
+        // Every echo was right but the line went dead before the write
+        // command: the device was there, so this is no open failure.
+        if (link_.FailedBlock < 0 && link_.Engine.DeviceLost())
+            return Fail(ExitDeviceError, {QStringLiteral("COM%1: the Keyloom AT went away before it was told to store the blocks; "
+                                                         "it keeps the setup it had.")
+                                              .arg(Port())});
         if (link_.FailedBlock < 0)
             return FailOpen();
         return Fail(ExitDeviceError, {QStringLiteral("COM%1: the echo of the %2 came back short or different; the blocks after it were not sent.")
