@@ -253,24 +253,31 @@ int CRS232::ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char term
     return i;
 }
 
-void CRS232::DiscardInput(unsigned quietMs)
+bool CRS232::DiscardInput(unsigned quietMs, unsigned limitMs)
 {
-    uint64_t last = NowMs();
+    const uint64_t start = NowMs();
+    uint64_t last = start;
     unsigned char scratch[100];
     for (uint64_t now = last; now - last < quietMs; now = NowMs()) {
         if (!open_ || lost_)
-            return;
+            return false;
+        if (limitMs > 0 && now - start >= limitMs)
+            return false;
         int waiting = device_->InQueue();
         if (waiting > 0) {
             if (Read(scratch, static_cast<unsigned>(std::min(waiting, 100))) > 0)
                 last = NowMs();
             continue;
         }
+        uint64_t until = last + quietMs;
+        if (limitMs > 0)
+            until = std::min(until, start + limitMs);
         pollfd p { device_->PollFd(), POLLIN, 0 };
-        PollRetry(&p, 1, static_cast<int>(last + quietMs - now));
+        PollRetry(&p, 1, static_cast<int>(until > now ? until - now : 0));
         if ((p.revents & GoneEvents) && device_->InQueue() <= 0)
             MarkLost();
     }
+    return open_ && !lost_;
 }
 
 bool CRS232::Write(const void* data, int length)

@@ -48,7 +48,11 @@ public:
     int Read(void* buffer, unsigned maxLength);
     int ReadBytes(void* buffer, int count, unsigned timeoutMs);
     int ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char terminator);
-    void DiscardInput(unsigned quietMs);
+    // Throws input away until the line has been quiet for `quietMs`; true
+    // then. A line that never goes quiet (another kind of device streaming
+    // data) would hold the caller forever: with `limitMs` > 0 it gives up
+    // after that long and returns false, as it does for a lost device.
+    bool DiscardInput(unsigned quietMs, unsigned limitMs = 0);
 
     bool Write(const void* data, int length);
     bool WriteString(const char* text);

@@ -272,7 +272,7 @@ TEST_F(EngineTest, DiscardInputReturnsOnlyAfterTheQuietGap)
         }
         sending = false;
     });
-    engine.DiscardInput(100);
+    EXPECT_TRUE(engine.DiscardInput(100));
     const auto returned = Clock::now();
     bool stillSending = sending;
     device.join();
@@ -281,6 +281,28 @@ TEST_F(EngineTest, DiscardInputReturnsOnlyAfterTheQuietGap)
     // schedule of the sender.
     EXPECT_GE(MsBetween(lastSent, returned), 100 - EngineClockSlackMs);
     EXPECT_EQ(engine.InQueueCount(), 0);
+}
+
+TEST_F(EngineTest, DiscardInputWithALimitGivesUpOnALineThatNeverGoesQuiet)
+{
+    // The sender goes on far beyond the limit; should the limit fail, the
+    // call returns true once the sender stops.
+    std::atomic<bool> stop { false };
+    std::thread device([&] {
+        const auto end = Clock::now() + 20s;
+        while (!stop && Clock::now() < end) {
+            pty.Send("stream");
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    const auto start = Clock::now();
+    const bool quiet = engine.DiscardInput(100, 300);
+    const auto returned = Clock::now();
+    stop = true;
+    device.join();
+    EXPECT_FALSE(quiet);
+    EXPECT_GE(MsBetween(start, returned), 300 - EngineClockSlackMs);
+    EXPECT_LT(MsBetween(start, returned), 20000);
 }
 
 TEST_F(EngineTest, ReopenStartsAfreshOnTheNewPort)

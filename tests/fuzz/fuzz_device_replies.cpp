@@ -48,6 +48,7 @@ LinkTiming FuzzTiming()
 {
     LinkTiming t;
     t.QuietMs = 1;
+    t.QuietLimitMs = 5;
     t.IdentifyMs = 5;
     t.BlockMs = 5;
     t.RecordMs = 5;

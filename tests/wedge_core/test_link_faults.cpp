@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace velmora::keyloom;
@@ -302,6 +304,39 @@ TEST_F(LinkFaultTest, ADeviceGoneBeforeTheStoreKeepsThePagesChanged)
     EXPECT_EQ(doc.DiffersFromDevice(), 1);
     EXPECT_TRUE(ui.events.empty());
     EXPECT_TRUE(device.Vanished());
+}
+
+TEST_F(LinkFaultTest, ALineThatNeverGoesQuietDoesNotHoldUpTheSearch)
+{
+    // Another kind of device streaming data on COM2, searched before the
+    // Keyloom AT on COM3. The stream goes on far longer than a search may
+    // take; should the search wait for a quiet line, it ends only then.
+    PtyPair other;
+    map_.Link(2, other.SlavePath());
+    std::atomic<bool> stop{false};
+    std::thread streaming([&] {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            other.Send("12.345 g\r\n");
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    Plug({}, DeviceSetup());
+    RecordingUi ui;
+    CKeyloom_AT_SetupDocData doc;
+    CSerial_Com link(ui);
+    // A longer quiet gap than the device's own, so that a stall of the
+    // sending thread on a loaded machine cannot pass for the stream's end.
+    link.Timing.QuietMs = 200;
+    const auto start = std::chrono::steady_clock::now();
+    const bool found = link.Find(doc);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stop = true;
+    streaming.join();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(link.DevicePort, Com);
+    EXPECT_EQ(doc.Current, DeviceSetup());
+    EXPECT_LT(elapsed, 20s);
 }
 
 TEST(FaultTriggerText, ParsesCommandAndOccurrence)

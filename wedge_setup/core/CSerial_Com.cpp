@@ -127,7 +127,7 @@ bool CSerial_Com::Identify()
 {
     Connected = 0;
     Send(cmd::EchoOff);
-    Engine.DiscardInput(Timing.QuietMs);
+    Engine.DiscardInput(Timing.QuietMs, Timing.QuietLimitMs);
     Send(cmd::Version);
     char reply[link::IdentifyReplyLength];
     const int n = Engine.ReadBytes(reply, link::IdentifyReplyLength, Timing.IdentifyMs);
@@ -351,7 +351,7 @@ bool CSerial_Com::SendSetup(CKeyloom_AT_SetupDocData& doc)
     if (autoBaud)
         ReadDetectedInputSettings(parameters);
     Send(cmd::EchoOff);
-    Engine.DiscardInput(Timing.QuietMs);
+    Engine.DiscardInput(Timing.QuietMs, Timing.QuietLimitMs);
 
     auto writeBlock = [&](const char* command, const uint8_t* data, int size) {
         Send(cmd::SetupRead);

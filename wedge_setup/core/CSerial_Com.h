@@ -56,6 +56,7 @@ QString NotFoundMessage(const std::vector<int>& checked);
 // targets shorten them so that a run over a fake line takes moments.
 struct LinkTiming {
     unsigned QuietMs = 20;          // silence before identification and writing; pause after a read
+    unsigned QuietLimitMs = 500;    // total: waiting for that silence on a line that keeps sending
     unsigned IdentifyMs = 500;      // identification reply
     unsigned BlockMs = 250;         // block read or echo
     unsigned RecordMs = 250;        // one detected-settings record
