@@ -9,6 +9,7 @@
 
 #include "common/ipc/PortRequest.h"
 #include "common/ipc/WindowDirectory.h"
+#include "common/ui/FrameCommands.h"
 #include "common/ui/HelpWindow.h"
 
 #include <QAction>
@@ -16,10 +17,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -39,12 +38,7 @@ CMainFrame::CMainFrame(CLorvexApp* app) : QMainWindow(nullptr), app_(app)
     callbacks.title = [this] { return windowTitle(); };
     callbacks.visible = [this] { return isVisible(); };
     callbacks.postMessage = [this](unsigned message, int wParam, int lParam) { OnPostedMessage(message, wParam, lParam); };
-    callbacks.activate = [this] {
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
-    };
+    callbacks.activate = [this] { ui::BringToFront(this); };
     directory_ = std::make_unique<ipc::WindowDirectory>(callbacks, this);
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandStates(); });
@@ -70,17 +64,8 @@ QString CMainFrame::ServiceName() const
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt)
 {
-    auto* action = new QAction(text, this);
-    action->setObjectName(IdName(id));
-    // Prompts are "status text\ntool tip".
-    const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
-    const QString status = split >= 0 ? prompt.left(split) : prompt;
-    const QString tip = split >= 0 ? prompt.mid(split + 1) : QString();
-    action->setStatusTip(status);
-    if (!tip.isEmpty())
-        action->setToolTip(tip);
+    QAction* action = ui::AddFrameCommand(this, IdName(id), text, prompt);
     action->setShortcuts(CommandShortcuts(id));
-    addAction(action);
     return action;
 }
 
@@ -97,15 +82,10 @@ void CMainFrame::BuildMenus()
     file->addAction(AddCommand(ID_FILE_SAVE, QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save the active configuration\nSave")));
     file->addAction(AddCommand(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."), QStringLiteral("Save the active configuration with a new name\nSave As")));
     file->addSeparator();
-    for (int i = 0; i < CLorvexApp::RecentFileCount; ++i) {
-        QAction* recent = AddCommand(ID_FILE_MRU_FIRST + i, QStringLiteral("Recent File"), QStringLiteral("Open this configuration"));
-        recent->setVisible(false);
-        file->addAction(recent);
-        recentActions_ << recent;
-        connect(recent, &QAction::triggered, this, [this, recent] { app_->OpenDocumentFile(recent->data().toString()); });
-    }
-    recentSeparator_ = file->addSeparator();
-    recentSeparator_->setVisible(false);
+    QList<QAction*> recent;
+    for (int i = 0; i < CLorvexApp::RecentFileCount; ++i)
+        recent << AddCommand(ID_FILE_MRU_FIRST + i, QStringLiteral("Recent File"), QStringLiteral("Open this configuration"));
+    recentFiles_.Build(file, recent, [this](const QString& path) { app_->OpenDocumentFile(path); });
     QAction* exit = AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("\nExit"));
     file->addAction(exit);
 
@@ -229,17 +209,7 @@ void CMainFrame::UpdateCommandStates()
 
 void CMainFrame::UpdateRecentFiles(const QStringList& files)
 {
-    for (int i = 0; i < recentActions_.size(); ++i) {
-        QAction* action = recentActions_[i];
-        if (i < files.size()) {
-            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
-            action->setData(files[i]);
-            action->setVisible(true);
-        } else {
-            action->setVisible(false);
-        }
-    }
-    recentSeparator_->setVisible(!files.isEmpty());
+    recentFiles_.Update(files);
 }
 
 void CMainFrame::SetPrintHandler(std::function<void()> handler)
@@ -348,17 +318,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    ui::AcceptFileDrag(event);
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile()) {
-        event->acceptProposedAction();
+    const QString path = ui::TakeDroppedFile(event);
+    if (!path.isEmpty()) {
         activateWindow();
-        app_->OpenDocumentFile(urls.first().toLocalFile());
+        app_->OpenDocumentFile(path);
     }
 }
 

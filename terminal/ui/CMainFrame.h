@@ -5,6 +5,7 @@
 #pragma once
 
 #include "terminal/ui/ControlIds.h"
+#include "common/ui/FrameCommands.h"
 
 #include <QMainWindow>
 
@@ -82,8 +83,7 @@ private:
     CLorvexView* view_ = nullptr;
     std::unique_ptr<ipc::WindowDirectory> directory_;
     std::function<void()> printHandler_;
-    QList<QAction*> recentActions_;
-    QAction* recentSeparator_ = nullptr;
+    ui::RecentFileEntries recentFiles_;
 };
 
 } // namespace velmora::lorvex

@@ -5,15 +5,14 @@
 #include "wedge_setup/ui/ControlIds.h"
 
 #include "common/ipc/WindowDirectory.h"
+#include "common/ui/FrameCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -45,12 +44,7 @@ void CMainFrame::Publish()
         return publishedTitle_;
     };
     callbacks.visible = [this] { return shown_.load(); };
-    callbacks.activate = [this] {
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
-    };
+    callbacks.activate = [this] { ui::BringToFront(this); };
     directory_ = std::make_unique<ipc::WindowDirectory>(callbacks, this);
 }
 
@@ -75,15 +69,7 @@ void CMainFrame::SetTitle(const QString& title)
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt)
 {
-    auto* action = new QAction(text, this);
-    action->setObjectName(IdName(id));
-    // Prompts read "status text\ntool tip".
-    const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
-    action->setStatusTip(split >= 0 ? prompt.left(split) : prompt);
-    if (split >= 0)
-        action->setToolTip(prompt.mid(split + 1));
-    addAction(action);
-    return action;
+    return ui::AddFrameCommand(this, IdName(id), text, prompt);
 }
 
 QAction* CMainFrame::Action(int commandId) const
@@ -100,17 +86,12 @@ void CMainFrame::BuildMenus()
     file->addAction(AddCommand(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."),
                                QStringLiteral("Save the current Keyloom AT setup in a new file\nSave As")));
     file->addSeparator();
-    for (int i = 0; i < CKeyloom_AT_SetupApp::RecentFileCount; ++i) {
-        QAction* recent = AddCommand(ID_FILE_MRU_FIRST + i, QString(),
-                                     i == 0 ? QStringLiteral("Open this document") : QStringLiteral("Open this Keyloom AT setup"));
-        recent->setVisible(false);
-        file->addAction(recent);
-        recentActions_ << recent;
-        // Recent files open without the modified check and with no device.
-        connect(recent, &QAction::triggered, this, [this, recent] { app_.OpenDocumentFile(recent->data().toString()); });
-    }
-    recentSeparator_ = file->addSeparator();
-    recentSeparator_->setVisible(false);
+    QList<QAction*> recent;
+    for (int i = 0; i < CKeyloom_AT_SetupApp::RecentFileCount; ++i)
+        recent << AddCommand(ID_FILE_MRU_FIRST + i, QString(),
+                             i == 0 ? QStringLiteral("Open this document") : QStringLiteral("Open this Keyloom AT setup"));
+    // Recent files open without the modified check and with no device.
+    recentFiles_.Build(file, recent, [this](const QString& path) { app_.OpenDocumentFile(path); });
     QAction* exit = AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("Quit the Keyloom AT setup program"));
     file->addAction(exit);
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -224,17 +205,7 @@ void CMainFrame::UpdateCommandStates()
 
 void CMainFrame::UpdateRecentFiles(const QStringList& files)
 {
-    for (int i = 0; i < recentActions_.size(); ++i) {
-        QAction* action = recentActions_[i];
-        if (i < files.size()) {
-            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
-            action->setData(files[i]);
-            action->setVisible(true);
-        } else {
-            action->setVisible(false);
-        }
-    }
-    recentSeparator_->setVisible(!files.isEmpty());
+    recentFiles_.Update(files);
 }
 
 void CMainFrame::OnHelp()
@@ -252,17 +223,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    ui::AcceptFileDrag(event);
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile()) {
-        event->acceptProposedAction();
+    const QString path = ui::TakeDroppedFile(event);
+    if (!path.isEmpty()) {
         activateWindow();
-        app_.OpenDroppedFile(urls.first().toLocalFile());
+        app_.OpenDroppedFile(path);
     }
 }
 

@@ -4,6 +4,8 @@
 // and publishes itself in the window directory.
 #pragma once
 
+#include "common/ui/FrameCommands.h"
+
 #include <QMainWindow>
 
 #include <atomic>
@@ -62,8 +64,7 @@ private:
     void Publish();
 
     CKeyloom_AT_SetupApp& app_;
-    QList<QAction*> recentActions_;
-    QAction* recentSeparator_ = nullptr;
+    ui::RecentFileEntries recentFiles_;
     std::unique_ptr<ipc::WindowDirectory> directory_;
     mutable std::mutex titleLock_;
     QString publishedTitle_;
