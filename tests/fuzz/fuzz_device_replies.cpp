@@ -52,6 +52,7 @@ LinkTiming FuzzTiming()
     t.IdentifyMs = 5;
     t.BlockMs = 5;
     t.RecordMs = 5;
+    t.RecordsLimitMs = 20;
     t.LineMs = 5;
     t.WriteAckMs = 5;
     t.ResetPauseMs = 0;

@@ -4,6 +4,7 @@
 // and burns no processor meanwhile, and the next Find on the same link works
 // once the device is back.
 #include "wedge_setup/core/CSerial_Com.h"
+#include "wedge_setup/core/KeyloomCommands.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 
 #include "tests/support/TestSupport.h"
@@ -19,7 +20,9 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velmora::keyloom;
 using velmora::keyloom::sim::KeyloomSimulator;
@@ -336,6 +339,48 @@ TEST_F(LinkFaultTest, ALineThatNeverGoesQuietDoesNotHoldUpTheSearch)
     EXPECT_TRUE(found);
     EXPECT_EQ(link.DevicePort, Com);
     EXPECT_EQ(doc.Current, DeviceSetup());
+    EXPECT_LT(elapsed, 20s);
+}
+
+TEST_F(LinkFaultTest, EndlessDetectedSettingsDoNotHoldUpTheWrite)
+{
+    // A faulty device answers the detected-settings request with valid
+    // records and never stops; it goes on far longer than a write may take.
+    PtyPair line;
+    map_.Link(Com, line.SlavePath());
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        std::string heard;
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            pollfd p{line.Master(), POLLIN, 0};
+            if (::poll(&p, 1, 2) > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(line.Master(), buffer, sizeof buffer);
+                if (n > 0)
+                    heard.append(buffer, static_cast<size_t>(n));
+            }
+            if (heard.find(cmd::DetectedSettings) != std::string::npos)
+                line.Send(std::string("\x05N\x08\x01", 4));
+        }
+    });
+    RecordingUi ui;
+    CKeyloom_AT_SetupDocData doc;
+    doc.Current = PageSetup();
+    doc.Parameters().SetInputAutoBaud(1);
+    doc.Parameters().SetInputBaudCode(9);
+    CSerial_Com link(ui);
+    link.DevicePort = Com;
+    const auto start = std::chrono::steady_clock::now();
+    const bool sent = link.SendSetup(doc);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stop = true;
+    device.join();
+    EXPECT_FALSE(sent);  // the stream goes on where the echoes belong
+    EXPECT_EQ(ui.messages, std::vector<QString>{M3});
+    EXPECT_EQ(doc.Parameters().InputBaudCode(), 5);  // the records read were used
+    EXPECT_EQ(doc.Parameters().InputParity(), 'N');
+    EXPECT_FALSE(link.Engine.IsOpen());
     EXPECT_LT(elapsed, 20s);
 }
 

@@ -313,7 +313,13 @@ bool CSerial_Com::Find(CKeyloom_AT_SetupDocData& doc)
 void CSerial_Com::ReadDetectedInputSettings(ParameterBlock& block)
 {
     Send(cmd::DetectedSettings);
+    // The records end when one fails to come; a device that sends valid
+    // ones without end is cut off after a while, keeping the last.
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (spent >= static_cast<long long>(Timing.RecordsLimitMs))
+            return;
         uint8_t record[4];
         if (Engine.ReadBytes(record, 4, Timing.RecordMs) != 4)
             return;

@@ -60,6 +60,7 @@ struct LinkTiming {
     unsigned IdentifyMs = 500;      // identification reply
     unsigned BlockMs = 250;         // block read or echo
     unsigned RecordMs = 250;        // one detected-settings record
+    unsigned RecordsLimitMs = 2000; // total: detected-settings records from a device that never stops
     unsigned LineMs = 200;          // one identity line
     unsigned WriteAckMs = 3000;     // total: acknowledge after a write
     unsigned ResetPauseMs = 3200;   // after the reset command
