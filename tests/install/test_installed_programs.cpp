@@ -10,6 +10,7 @@
 #include "wedge_setup/core/DeviceBlocks.h"
 #include "wedge_setup/core/SetupFile.h"
 
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -31,20 +32,9 @@
 
 using namespace velmora::installtest;
 
-namespace {
+using velmora::testing::WaitFor;
 
-// Waits for `done`, handling events, until the deadline.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+namespace {
 
 class InstalledPrograms : public ::testing::Test {
 protected:

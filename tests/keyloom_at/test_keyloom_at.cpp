@@ -4,6 +4,7 @@
 // and the setup utility's message, and a running Lorvex lends its port.
 #include "tools/keyloom_at/ExitCodes.h"
 
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 #include "wedge_setup/core/CSerial_Com.h"
@@ -37,6 +38,7 @@ using velmora::keyloom::sim::KeyloomSimulator;
 using velmora::testing::PtyPair;
 using velmora::testing::ScopedEnv;
 using velmora::testing::TempDir;
+using velmora::testing::WaitFor;
 using velmora::testing::TestPortMap;
 
 namespace {
@@ -101,19 +103,6 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // A bench of its own for each use: profile, port map, devices and silent

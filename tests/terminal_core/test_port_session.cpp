@@ -4,6 +4,7 @@
 
 #include "common/serial/CRS232.h"
 #include "tests/support/FakeModemPort.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -29,15 +30,7 @@ namespace {
 // Runs the event loop until `done` holds; generous, for a loaded machine.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return velmora::testing::WaitFor(done, timeoutMs);
 }
 
 // How many descriptors of this process are open on `path`.

@@ -4,6 +4,7 @@
 #include "terminal/core/CPortWatcher.h"
 
 #include "tests/support/FakeModemPort.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -28,21 +29,13 @@ namespace {
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return velmora::testing::WaitFor(done, timeoutMs);
 }
 
 // Runs the event loop for `ms`, whatever happens.
 void RunFor(int ms)
 {
-    WaitFor([] { return false; }, ms);
+    velmora::testing::ProcessEvents(ms);
 }
 
 // Counts the opens that reach the device layer.

@@ -3,6 +3,7 @@
 // watcher that answers modal boxes.
 #pragma once
 
+#include "tests/support/EventWait.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "tests/support/TestSupport.h"
 
@@ -67,8 +68,8 @@ private:
 };
 
 // Processes events until `done` holds or the time runs out.
+// The shared wait, with this program's time-out.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
-void ProcessEvents(int ms);
 
 // The application started with `arguments` (-H is added).
 struct RunningApp {

@@ -4,6 +4,7 @@
 // and short ways to reach the Home tab's controls and every status line.
 #pragma once
 
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 #include "wedge_setup/ui/CKeyloom_AT_SetupApp.h"
@@ -81,8 +82,8 @@ private:
 };
 
 // Processes events until `done` holds or the time runs out.
+// The shared wait, with this program's time-out.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
-void ProcessEvents(int ms);
 
 // The setup utility started with `arguments`, its window active.
 struct RunningSetup {
