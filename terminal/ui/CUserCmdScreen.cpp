@@ -90,22 +90,16 @@ bool CUserCmdScreen::focusNextPrevChild(bool)
 
 bool CUserCmdScreen::event(QEvent* event)
 {
-    // A command's key belongs to the command (the frame's Undo, Cut, Copy
-    // and Paste act on this window), not to the text control's own handling.
-    if (event->type() == QEvent::ShortcutOverride && CommandForKey(static_cast<QKeyEvent*>(event)) != 0) {
-        event->ignore();
+    // The frame's Undo, Cut, Copy and Paste act on this window.
+    if (LeaveKeyToCommand(event))
         return true;
-    }
     return QPlainTextEdit::event(event);
 }
 
 void CUserCmdScreen::keyPressEvent(QKeyEvent* event)
 {
-    // Here only when the command is disabled: the key does nothing.
-    if (CommandForKey(event) != 0) {
-        event->accept();
+    if (SwallowCommandKey(event))
         return;
-    }
     const int key = event->key();
     const QString text = event->text();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {

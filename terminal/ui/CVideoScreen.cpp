@@ -110,23 +110,16 @@ bool CVideoScreen::focusNextPrevChild(bool)
 
 bool CVideoScreen::event(QEvent* event)
 {
-    // A command's key belongs to the command: the screen must not take it
-    // first (it would copy on Ctrl+C itself).
-    if (event->type() == QEvent::ShortcutOverride && CommandForKey(static_cast<QKeyEvent*>(event)) != 0) {
-        event->ignore();
+    if (LeaveKeyToCommand(event))
         return true;
-    }
     return CScreenView::event(event);
 }
 
 void CVideoScreen::keyPressEvent(QKeyEvent* event)
 {
-    // A command's key arrives here only when its command is disabled: it
-    // does nothing, and above all is not sent (Ctrl+S would be XOFF).
-    if (CommandForKey(event) != 0) {
-        event->accept();
+    // A disabled command's key is not sent either (Ctrl+S would be XOFF).
+    if (SwallowCommandKey(event))
         return;
-    }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->matches(QKeySequence::Copy)) {

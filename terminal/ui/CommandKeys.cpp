@@ -56,4 +56,20 @@ int CommandForKey(const QKeyEvent* event)
     return 0;
 }
 
+bool LeaveKeyToCommand(QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride || CommandForKey(static_cast<QKeyEvent*>(event)) == 0)
+        return false;
+    event->ignore();
+    return true;
+}
+
+bool SwallowCommandKey(QKeyEvent* event)
+{
+    if (CommandForKey(event) == 0)
+        return false;
+    event->accept();
+    return true;
+}
+
 } // namespace velmora::lorvex

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QList>
 
+class QEvent;
 class QKeyEvent;
 
 namespace velmora::lorvex {
@@ -16,5 +17,13 @@ QList<QKeySequence> CommandShortcuts(int commandId);
 
 // The command a key press is bound to, or 0.
 int CommandForKey(const QKeyEvent* event);
+
+// For the screens' event(): a command's key must not be taken by the
+// screen before the command sees it (a text control would copy on Ctrl+C
+// itself). True when `event` was such a key's override request, refused.
+bool LeaveKeyToCommand(QEvent* event);
+// For the screens' keyPressEvent(): a command's key arrives there only when
+// its command is disabled, and then does nothing. True when it was one.
+bool SwallowCommandKey(QKeyEvent* event);
 
 } // namespace velmora::lorvex
