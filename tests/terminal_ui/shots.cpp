@@ -4,6 +4,7 @@
 // with QT_QPA_PLATFORM=xcb) with a folder for the pictures:
 //   terminal_ui_shots /tmp/shots
 #include "tests/terminal_ui/UiTestSupport.h"
+#include "tests/support/Shots.h"
 
 #include "terminal/ui/CDialogCommands.h"
 #include "terminal/ui/CLorvexView.h"
@@ -26,15 +27,6 @@ using namespace velmora::testing;
 
 namespace {
 
-bool Save(QWidget* widget, const QString& folder, const QString& name)
-{
-    ProcessEvents(300);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    const bool ok = widget->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 // Pictures the next modal dialog that `open` brings up, then closes it.
 bool ShootDialog(const QString& folder, const QString& name, const std::function<void()>& open)
 {
@@ -44,7 +36,7 @@ bool ShootDialog(const QString& folder, const QString& name, const std::function
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        ok = Save(dialog, folder, name);
+        ok = SaveShot(dialog, folder, name);
         dialog->reject();
     });
     open();
@@ -57,12 +49,9 @@ int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: terminal_ui_shots FOLDER\n");
+    const QString folder = ShotFolder(argc, argv, "terminal_ui_shots");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
 
     CleanEnvironment env;
     PtyPair com1, com3, com10;
@@ -72,7 +61,7 @@ int main(int argc, char** argv)
     RunningApp run({QStringLiteral("-C3")});
     com3.Send(std::string("Reading 1: +0012.345 mm\r\nReading 2: +0012.351 mm\r\n\x1b*\r\n"));
     WaitFor([&] { return run.view->CommScreen()->ShownText().contains(QStringLiteral("Reading 2")); });
-    bool ok = Save(run.frame, folder, QStringLiteral("main_window"));
+    bool ok = SaveShot(run.frame, folder, QStringLiteral("main_window"));
     ok = ShootDialog(folder, QStringLiteral("serial_port_dialog"),
                      [&] { run.view->findChild<QPushButton*>(IdName(IDC_SERIAL_PORT))->click(); }) && ok;
     ok = ShootDialog(folder, QStringLiteral("setup_dialog"),
