@@ -40,4 +40,23 @@ private:
     std::map<int, std::shared_ptr<ModemLines>> lines_;
 };
 
+// Installs the fake modem lines over the default platform (real
+// pseudo-terminals below) for the lifetime of the object.
+class FakeModemScope {
+public:
+    FakeModemScope() : old_(DefaultPlatform())
+    {
+        fake_ = std::make_shared<FakeModemPlatform>(old_);
+        SetDefaultPlatform(fake_);
+    }
+    ~FakeModemScope() { SetDefaultPlatform(old_); }
+    FakeModemScope(const FakeModemScope&) = delete;
+    FakeModemScope& operator=(const FakeModemScope&) = delete;
+    FakeModemPlatform& Platform() { return *fake_; }
+
+private:
+    std::shared_ptr<SerialPlatform> old_;
+    std::shared_ptr<FakeModemPlatform> fake_;
+};
+
 } // namespace velmora::serial

@@ -42,6 +42,8 @@ using velmora::testing::ClickLater;
 using velmora::testing::ModalScript;
 using velmora::testing::WaitFor;
 
+using velmora::serial::FakeModemScope;
+
 namespace {
 
 using Dlg = CSerial_Port_Dlg;
@@ -78,22 +80,6 @@ std::vector<int> TickedPorts(QTableWidget* list)
             out.push_back(list->item(row, 0)->data(Qt::UserRole).toInt());
     return out;
 }
-
-// Installs modem lines over the real pseudo-terminals for one test.
-class FakeModemScope {
-public:
-    FakeModemScope() : old_(serial::DefaultPlatform())
-    {
-        fake_ = std::make_shared<serial::FakeModemPlatform>(old_);
-        serial::SetDefaultPlatform(fake_);
-    }
-    ~FakeModemScope() { serial::SetDefaultPlatform(old_); }
-    serial::FakeModemPlatform& Platform() { return *fake_; }
-
-private:
-    std::shared_ptr<serial::SerialPlatform> old_;
-    std::shared_ptr<serial::FakeModemPlatform> fake_;
-};
 
 // COM1, COM3 and COM10 on pseudo-terminals, entered out of order.
 class SerialPortDialogTest : public ::testing::Test {

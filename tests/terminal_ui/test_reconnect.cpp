@@ -34,23 +34,9 @@ using namespace velmora::lorvex;
 using velmora::testing::PtyPair;
 using velmora::testing::WaitFor;
 
+using velmora::serial::FakeModemScope;
+
 namespace {
-
-// Installs modem lines over the real pseudo-terminals for one test.
-class FakeModemScope {
-public:
-    FakeModemScope() : old_(serial::DefaultPlatform())
-    {
-        fake_ = std::make_shared<serial::FakeModemPlatform>(old_);
-        serial::SetDefaultPlatform(fake_);
-    }
-    ~FakeModemScope() { serial::SetDefaultPlatform(old_); }
-    serial::FakeModemPlatform& Platform() { return *fake_; }
-
-private:
-    std::shared_ptr<serial::SerialPlatform> old_;
-    std::shared_ptr<serial::FakeModemPlatform> fake_;
-};
 
 double ProcessCpuMs()
 {

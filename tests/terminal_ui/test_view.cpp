@@ -25,6 +25,8 @@ using namespace velmora;
 using namespace velmora::lorvex;
 using velmora::testing::WaitFor;
 
+using velmora::serial::FakeModemScope;
+
 namespace {
 
 int Led(CLorvexView* view, int id)
@@ -36,22 +38,6 @@ bool Checked(CLorvexView* view, int id)
 {
     return qobject_cast<QAbstractButton*>(view->Control(id))->isChecked();
 }
-
-// Installs modem lines over the real pseudo-terminals for one test.
-class FakeModemScope {
-public:
-    FakeModemScope() : old_(serial::DefaultPlatform())
-    {
-        fake_ = std::make_shared<serial::FakeModemPlatform>(old_);
-        serial::SetDefaultPlatform(fake_);
-    }
-    ~FakeModemScope() { serial::SetDefaultPlatform(old_); }
-    serial::FakeModemPlatform& Platform() { return *fake_; }
-
-private:
-    std::shared_ptr<serial::SerialPlatform> old_;
-    std::shared_ptr<serial::FakeModemPlatform> fake_;
-};
 
 } // namespace
 
