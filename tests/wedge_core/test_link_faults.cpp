@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -316,11 +317,14 @@ TEST_F(LinkFaultTest, ALineThatNeverGoesQuietDoesNotHoldUpTheSearch)
     // take; should the search wait for a quiet line, it ends only then.
     PtyPair other;
     map_.Link(2, other.SlavePath());
+    // Once the search has left COM2 nobody reads it: what does not fit is
+    // dropped rather than waited for.
+    ::fcntl(other.Master(), F_SETFL, O_NONBLOCK);
     std::atomic<bool> stop{false};
     std::thread streaming([&] {
         const auto end = std::chrono::steady_clock::now() + 30s;
         while (!stop && std::chrono::steady_clock::now() < end) {
-            other.Send("12.345 g\r\n");
+            [[maybe_unused]] const ssize_t n = ::write(other.Master(), "12.345 g\r\n", 10);
             std::this_thread::sleep_for(2ms);
         }
     });
@@ -348,6 +352,7 @@ TEST_F(LinkFaultTest, EndlessDetectedSettingsDoNotHoldUpTheWrite)
     // records and never stops; it goes on far longer than a write may take.
     PtyPair line;
     map_.Link(Com, line.SlavePath());
+    ::fcntl(line.Master(), F_SETFL, O_NONBLOCK);  // never blocks on a line nobody reads
     std::atomic<bool> stop{false};
     std::thread device([&] {
         const auto end = std::chrono::steady_clock::now() + 30s;
@@ -360,8 +365,9 @@ TEST_F(LinkFaultTest, EndlessDetectedSettingsDoNotHoldUpTheWrite)
                 if (n > 0)
                     heard.append(buffer, static_cast<size_t>(n));
             }
-            if (heard.find(cmd::DetectedSettings) != std::string::npos)
-                line.Send(std::string("\x05N\x08\x01", 4));
+            if (heard.find(cmd::DetectedSettings) != std::string::npos) {
+                [[maybe_unused]] const ssize_t n = ::write(line.Master(), "\x05N\x08\x01", 4);
+            }
         }
     });
     RecordingUi ui;
