@@ -260,8 +260,8 @@ QString ScreenAccessible::NearText(int offset, QAccessible::TextBoundaryType bou
     return item;
 }
 
-QString ScreenAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                                           int* endOffset) const
+QString ScreenAccessible::TextBeside(int offset, QAccessible::TextBoundaryType boundaryType, Side side, int* startOffset,
+                                     int* endOffset) const
 {
     offset = Resolve(offset);
     if (offset < 0 || offset > characterCount() || boundaryType == QAccessible::NoBoundary) {
@@ -269,21 +269,20 @@ QString ScreenAccessible::textBeforeOffset(int offset, QAccessible::TextBoundary
         return {};
     }
     if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary)
-        return LineText(offset, Side::Before, startOffset, endOffset);
-    return NearText(offset, boundaryType, Side::Before, startOffset, endOffset);
+        return LineText(offset, side, startOffset, endOffset);
+    return NearText(offset, boundaryType, side, startOffset, endOffset);
+}
+
+QString ScreenAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                           int* endOffset) const
+{
+    return TextBeside(offset, boundaryType, Side::Before, startOffset, endOffset);
 }
 
 QString ScreenAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                           int* endOffset) const
 {
-    offset = Resolve(offset);
-    if (offset < 0 || offset > characterCount() || boundaryType == QAccessible::NoBoundary) {
-        NoItem(startOffset, endOffset);
-        return {};
-    }
-    if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary)
-        return LineText(offset, Side::After, startOffset, endOffset);
-    return NearText(offset, boundaryType, Side::After, startOffset, endOffset);
+    return TextBeside(offset, boundaryType, Side::After, startOffset, endOffset);
 }
 
 QString ScreenAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,

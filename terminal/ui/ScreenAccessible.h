@@ -64,6 +64,9 @@ private:
     QString ItemAt(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const;
     QString NearText(int offset, QAccessible::TextBoundaryType boundaryType, Side side, int* startOffset,
                      int* endOffset) const;
+    // The item just before or just after `offset`.
+    QString TextBeside(int offset, QAccessible::TextBoundaryType boundaryType, Side side, int* startOffset,
+                       int* endOffset) const;
 };
 
 } // namespace velmora::lorvex
