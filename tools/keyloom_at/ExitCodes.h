@@ -12,7 +12,7 @@ enum ExitCode : int {
     ExitDifferent = 1,       // diff: the two setups differ
     ExitUsage = 2,           // bad command line
     ExitNoDevice = 3,        // no Keyloom AT answered on the searched ports
-    ExitDeviceError = 4,     // a device answered, but wrongly (block read, echo, reset, identity)
+    ExitDeviceError = 4,     // a device answered, but wrongly (block read, echo, reset, identity) or went away mid-write
     ExitFileUnreadable = 5,  // the setup file cannot be read or is not a setup file
     ExitPortInUse = 6,       // the port is held by another program or may not be opened
     ExitFileNotWritten = 7,  // the setup file cannot be saved
