@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,20 +87,6 @@ void Fill(CVideoScreen* screen, bool lines, long long characters)
     }
 }
 
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    }
-    return 0;
-}
-
 // One poll of 4000 waiting bytes, timed alone.
 void BM_Poll(benchmark::State& state)
 {
@@ -142,8 +127,8 @@ void BM_Poll(benchmark::State& state)
     state.counters["max_ms"] = samples.back() * 1000.0;
     state.counters["shown_chars"] = static_cast<double>(screen->Lines().CharacterCount());
     state.counters["lines"] = screen->LineCount();
-    state.counters["rss_MB"] = StatusKb("VmRSS:") / 1024.0;
-    state.counters["peak_MB"] = StatusKb("VmHWM:") / 1024.0;
+    state.counters["rss_MB"] = velmora::testing::StatusKb("VmRSS:") / 1024.0;
+    state.counters["peak_MB"] = velmora::testing::StatusKb("VmHWM:") / 1024.0;
 }
 
 double CpuSeconds(clockid_t clock)
@@ -223,7 +208,7 @@ void BM_Stream(benchmark::State& state)
         state.counters["cpu_pct"] = 100.0 * cpu / wall;
         state.counters["bytes"] = static_cast<double>(stream.size());
         state.counters["shown_chars"] = static_cast<double>(screen->Lines().CharacterCount() - shownBefore);
-        state.counters["peak_MB"] = StatusKb("VmHWM:") / 1024.0;
+        state.counters["peak_MB"] = velmora::testing::StatusKb("VmHWM:") / 1024.0;
     }
     state.SetLabel(QGuiApplication::platformName().toStdString() + " " +
                    std::to_string(screen->window()->width()) + "x" + std::to_string(screen->window()->height()));

@@ -367,20 +367,6 @@ double Quantile(std::vector<double> v, double q)
     return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    }
-    return 0;
-}
-
 double Mb(long kb)
 {
     return static_cast<double>(kb) / 1024.0;
@@ -496,7 +482,7 @@ int Run(TimingApp& app, const Options& options)
     testing::PtyPair pty;
     ports.Link(3, pty.SlavePath());
 
-    const long rssStart = StatusKb("VmRSS:");
+    const long rssStart = velmora::testing::StatusKb("VmRSS:");
     CLorvexApp lorvex;
     if (!lorvex.InitInstance({QStringLiteral("-H"), QStringLiteral("-C3")}) || !lorvex.View) {
         std::fprintf(stderr, "bench_soak: the terminal did not start\n");
@@ -517,7 +503,7 @@ int Run(TimingApp& app, const Options& options)
         largestPoll = std::max(largestPoll, static_cast<int>(bytes.size()));
     });
     WaitEvents(1000);
-    const long rssShown = StatusKb("VmRSS:");
+    const long rssShown = velmora::testing::StatusKb("VmRSS:");
 
     // A first line through the port: it shows the port works and which
     // timer is the poll.
@@ -551,7 +537,7 @@ int Run(TimingApp& app, const Options& options)
     }
     app.Reserve(static_cast<size_t>((options.seconds + 120) * 1000 / CPortSession::PollIntervalMs * 5 / 4));
     WaitEvents(2000);
-    const long rssFull = StatusKb("VmRSS:");
+    const long rssFull = velmora::testing::StatusKb("VmRSS:");
     const long long base = screen->Lines().LastId();
     LineChecker checker(screen->Lines(), base, options.lineLength);
     delivered = 0;
@@ -568,7 +554,7 @@ int Run(TimingApp& app, const Options& options)
                 screen->HistoryLines(), screen->HistoryCharacters(), screen->LineCount(),
                 screen->Lines().CharacterCount());
     std::printf("# VmRSS MB: before the window %.1f, window shown %.1f, history full %.1f; VmHWM %.1f\n", Mb(rssStart),
-                Mb(rssShown), Mb(rssFull), Mb(StatusKb("VmHWM:")));
+                Mb(rssShown), Mb(rssFull), Mb(velmora::testing::StatusKb("VmHWM:")));
     std::printf("# columns: t_s seconds since the feed started; fed_kB and rate_B/s written into the pty in the "
                 "interval; behind: bytes the schedule asked for and not yet written (negative: the last line rounded "
                 "up); in_pty: written, not yet delivered by the session; rss_MB at the mark, rssmax largest of the "
@@ -588,7 +574,7 @@ int Run(TimingApp& app, const Options& options)
     Feeder feeder(pty, options);
     feeder.Start();
     const double cpu0 = ProcessCpuSeconds();
-    Interval current{feeder.StartTime(), 0, 0, cpu0, 0, StatusKb("VmRSS:"), 0, 0, 0};
+    Interval current{feeder.StartTime(), 0, 0, cpu0, 0, velmora::testing::StatusKb("VmRSS:"), 0, 0, 0};
     int rows = 0;
     long hwmAfterFirst = 0;
     std::vector<double> rssAtMarks;
@@ -602,14 +588,14 @@ int Run(TimingApp& app, const Options& options)
         const std::vector<double> pollCpu = Slice(app.pollCpu, current.polls);
         const std::vector<double> paints = Slice(app.paints, current.paints);
         const std::vector<double> gaps = Slice(app.gaps, current.gaps);
-        const long rss = StatusKb("VmRSS:");
-        const long hwm = StatusKb("VmHWM:");
+        const long rss = velmora::testing::StatusKb("VmRSS:");
+        const long hwm = velmora::testing::StatusKb("VmHWM:");
         const double t = std::chrono::duration<double>(now - feeder.StartTime()).count();
         std::printf("  %6.0f %8.0f %9.0f %8lld %7lld %7.1f %7.1f %6.1f %6.1f %6zu %6.2f %6.2f %6.1f %6.2f %6zu %6.2f %7.1f "
                     "%7.1f %5.1f %5.1f %7d%s\n",
                     t, static_cast<double>(written - current.written) / 1000.0,
                     static_cast<double>(written - current.written) / wall, feeder.Scheduled(now) - written,
-                    written - delivered, Mb(rss), Mb(std::max(current.maxRss, rss)), Mb(hwm), Mb(StatusKb("RssAnon:")), polls.size(),
+                    written - delivered, Mb(rss), Mb(std::max(current.maxRss, rss)), Mb(hwm), Mb(velmora::testing::StatusKb("RssAnon:")), polls.size(),
                     Quantile(polls, 0.5), Quantile(polls, 0.99), Quantile(polls, 1.0), Quantile(pollCpu, 0.5), paints.size(),
                     Quantile(paints, 0.99), Quantile(paints, 1.0), Quantile(gaps, 1.0),
                     100.0 * ((cpu - current.cpu) - (feederCpu - current.feederCpu)) / wall, LoadAverage(),
@@ -631,7 +617,7 @@ int Run(TimingApp& app, const Options& options)
     Clock::time_point drainStart;
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         checker.Check();
-        current.maxRss = std::max(current.maxRss, StatusKb("VmRSS:"));
+        current.maxRss = std::max(current.maxRss, velmora::testing::StatusKb("VmRSS:"));
         const auto now = Clock::now();
         const double t = std::chrono::duration<double>(now - feeder.StartTime()).count();
         if (!draining && t >= nextMark) {
@@ -657,8 +643,8 @@ int Run(TimingApp& app, const Options& options)
     if (std::chrono::duration<double>(end - current.start).count() >= 1.0)
         printRow(end, "  (end of feed and drain)");
     // Memory as the run left it, before the summary's own work.
-    const long rssEnd = StatusKb("VmRSS:");
-    const long hwmEnd = StatusKb("VmHWM:");
+    const long rssEnd = velmora::testing::StatusKb("VmRSS:");
+    const long hwmEnd = velmora::testing::StatusKb("VmHWM:");
     checker.Check();
 
     // ------------------------------------------------------------ summary

@@ -56,9 +56,14 @@ void CPortWatcher::OnClosed(CloseReason reason)
     Update();
 }
 
+bool CPortWatcher::Wanted() const
+{
+    return lost_ && enabled_ && !released_;
+}
+
 void CPortWatcher::Update()
 {
-    const bool watch = lost_ && enabled_ && !released_ && !session_.IsOpen();
+    const bool watch = Wanted() && !session_.IsOpen();
     if (watch && !timer_.isActive())
         timer_.start();
     else if (!watch)
@@ -67,7 +72,7 @@ void CPortWatcher::Update()
 
 void CPortWatcher::Check()
 {
-    if (!lost_ || !enabled_ || released_)
+    if (!Wanted())
         return;
     // Another port chosen meanwhile: the lost one is no longer wanted.
     if (session_.IsOpen() || session_.Settings().port != lostPort_) {

@@ -55,6 +55,8 @@ signals:
 private:
     void OnOpened();
     void OnClosed(CloseReason reason);
+    // A lost device should be looked for (the port's state aside).
+    bool Wanted() const;
     void Update();
 
     CPortSession& session_;

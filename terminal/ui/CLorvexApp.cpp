@@ -8,13 +8,13 @@
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/SaveAsPath.h"
 
-#include "common/ui/RecentFiles.h"
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
 #include "common/ui/InstallPaths.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProductInfo.h"
+#include "common/ui/RecentFiles.h"
 #include "common/ui/Shell.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 namespace velmora::lorvex {
 

@@ -138,6 +138,13 @@ Outcome KillRepeatedly(const char* kind, const std::string& path, const std::str
     return outcome;
 }
 
+// The file as it was before the saves that get killed.
+bool Seed(const std::string& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 void Report(const char* what, const Outcome& o)
 {
     std::printf("%s: %d kills, %d in the middle of a save, %d torn, %d/%d old/new versions\n", what, o.kills, o.midSave,
@@ -151,11 +158,7 @@ TEST(CrashSafety, KilledConfigurationSaveLeavesOldOrNewFile)
     TempDir dir;
     const std::string path = dir.File("settings.lvx");
     const QByteArray first = ConfigFileBytes(1);
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(first);
-    }
+    ASSERT_TRUE(Seed(path, first));
     const Outcome o = KillRepeatedly("config", path, ConfigFileBytes(0).toStdString(), first.toStdString(), Kills(300), std::chrono::milliseconds(20));
     Report("configuration", o);
     EXPECT_EQ(o.torn, 0);
@@ -174,11 +177,7 @@ TEST(CrashSafety, KilledSetupFileSaveLeavesOldOrNewFile)
     TempDir dir;
     const std::string path = dir.File("wedge.KLom_AT");
     const QByteArray first = SetupFileBytes(1);
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(first);
-    }
+    ASSERT_TRUE(Seed(path, first));
     const Outcome o = KillRepeatedly("setup", path, SetupFileBytes(0).toStdString(), first.toStdString(), Kills(300), std::chrono::milliseconds(20));
     Report("setup file", o);
     EXPECT_EQ(o.torn, 0);

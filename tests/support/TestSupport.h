@@ -102,4 +102,8 @@ private:
 
 std::string ToString(const std::vector<unsigned char>& bytes);
 
+// A value of this process's /proc/self/status in kB ("VmRSS:", "VmHWM:"),
+// 0 when missing.
+long StatusKb(const char* key);
+
 } // namespace velmora::testing

@@ -19,6 +19,11 @@ using velmora::ipc::WindowDirectory;
 namespace {
 
 constexpr int ResetPolls = 100;
+
+long long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 constexpr int ProductLineMax = 70;
 constexpr int InfoLineMax = 25;
 
@@ -143,7 +148,7 @@ bool CSerial_Com::WaitForAck(unsigned ms)
     Send(cmd::Acknowledge);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const long long elapsed = MsSince(start);
         // A device that went away answers no more: reads would return at
         // once and the loop would spin until the time is up.
         if (elapsed >= static_cast<long long>(ms) || Engine.DeviceLost())
@@ -179,10 +184,9 @@ void CSerial_Com::Disconnect(int notify)
     if (Engine.IsOpen()) {
         // Close drops whatever the transmit worker has not handed to the
         // driver yet; the last command of a sequence must still go out.
-        const auto since = std::chrono::steady_clock::now() - lastSend_;
-        const auto settle = std::chrono::milliseconds(Timing.TransmitSettleMs);
-        if (since < settle && !Engine.DeviceLost())
-            Pause(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(settle - since).count()));
+        const long long since = MsSince(lastSend_);
+        if (since < static_cast<long long>(Timing.TransmitSettleMs) && !Engine.DeviceLost())
+            Pause(static_cast<unsigned>(static_cast<long long>(Timing.TransmitSettleMs) - since));
         Engine.Close();
     }
     if (notify == 1 && !KeepTerminalReleased) {
@@ -317,8 +321,7 @@ void CSerial_Com::ReadDetectedInputSettings(ParameterBlock& block)
     // ones without end is cut off after a while, keeping the last.
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (spent >= static_cast<long long>(Timing.RecordsLimitMs))
+        if (MsSince(start) >= static_cast<long long>(Timing.RecordsLimitMs))
             return;
         uint8_t record[4];
         if (Engine.ReadBytes(record, 4, Timing.RecordMs) != 4)

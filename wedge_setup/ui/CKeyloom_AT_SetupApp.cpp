@@ -9,20 +9,19 @@
 #include "wedge_setup/ui/SetupFileDialogs.h"
 #include "wedge_setup/ui/TerminalLauncher.h"
 
-#include "common/ui/RecentFiles.h"
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
 #include "common/ui/InstallPaths.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProductInfo.h"
+#include "common/ui/RecentFiles.h"
 #include "common/ui/Shell.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 
 namespace velmora::keyloom {
 
