@@ -305,6 +305,14 @@ bool CRS232::Write(const void* data, int length)
     return true;
 }
 
+int CRS232::OutQueueCount()
+{
+    ringLock_.acquire();
+    const int count = ringCount_;
+    ringLock_.release();
+    return count;
+}
+
 bool CRS232::WriteString(const char* text)
 {
     return Write(text, static_cast<int>(strlen(text)));

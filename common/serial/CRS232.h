@@ -56,6 +56,9 @@ public:
 
     bool Write(const void* data, int length);
     bool WriteString(const char* text);
+    // Bytes queued by Write that the transmit worker has not handed to the
+    // driver yet: a long send waits for room instead of overflowing.
+    int OutQueueCount();
 
     void SetRTS(bool on);
     void SetDTR(bool on);

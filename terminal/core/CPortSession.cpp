@@ -3,6 +3,7 @@
 #include "common/serial/CRS232.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora::lorvex {
 
@@ -106,6 +107,10 @@ void CPortSession::Close(CloseReason reason)
 {
     if (!IsOpen())
         return;
+    if (lent_) {
+        closeWhenReturned_ = reason;
+        return;
+    }
     ReleasePort();
     emit Closed(reason);
     emit LinesChanged();
@@ -132,7 +137,7 @@ QString CPortSession::OpenFailureText() const
 
 bool CPortSession::Write(QByteArrayView bytes)
 {
-    if (!IsOpen() || bytes.isEmpty())
+    if (!IsOpen() || lent_ || bytes.isEmpty())
         return false;
     return engine_->Write(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -196,7 +201,7 @@ void CPortSession::Poll()
 {
     // A window that runs a message loop while handling a signal would
     // otherwise poll again from inside.
-    if (polling_ || !IsOpen())
+    if (polling_ || lent_ || !IsOpen())
         return;
     polling_ = true;
     PollModemLines();
@@ -214,6 +219,23 @@ void CPortSession::Poll()
     if (IsOpen() && engine_->DeviceLost())
         Close(CloseReason::DeviceLost);
     polling_ = false;
+}
+
+serial::CRS232* CPortSession::LendEngine()
+{
+    if (!IsOpen() || lent_)
+        return nullptr;
+    lent_ = true;
+    return engine_.get();
+}
+
+void CPortSession::ReturnEngine()
+{
+    if (!lent_)
+        return;
+    lent_ = false;
+    if (const std::optional<CloseReason> reason = std::exchange(closeWhenReturned_, std::nullopt))
+        Close(*reason);
 }
 
 } // namespace velmora::lorvex

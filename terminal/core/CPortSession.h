@@ -124,6 +124,16 @@ public:
     // itself.
     void Poll();
 
+    // A file transfer borrows the open port's engine for its worker thread.
+    // Meanwhile the poll reads nothing (the protocol's bytes are not shown),
+    // Write refuses (a typed key would corrupt the protocol) and a Close asked
+    // for meanwhile waits for the engine to come back. nullptr while the port
+    // is closed or lent already.
+    serial::CRS232* LendEngine();
+    // Takes the engine back: a Close asked for meanwhile happens now.
+    void ReturnEngine();
+    bool IsLent() const { return lent_; }
+
 signals:
     void Opened();
     void Closed(velmora::lorvex::CloseReason reason);
@@ -153,6 +163,8 @@ private:
     serial::OpenError openError_ = serial::OpenError::None;
     QTimer timer_;
     bool polling_ = false;  // inside Poll
+    bool lent_ = false;
+    std::optional<CloseReason> closeWhenReturned_;
     std::array<char, MaxReadPerPoll> buffer_{};
 };
 
