@@ -24,7 +24,7 @@ using namespace velmora::installtest;
 
 namespace {
 
-const QStringList kPrograms = {QStringLiteral("Lorvex"), QStringLiteral("Keyloom_AT_Setup"), QStringLiteral("keyloom_sim"),
+const QStringList kPrograms = {QStringLiteral("Lorvex"), QStringLiteral("Keyloom_AT_Setup"), QStringLiteral("keyloom_sim"), QStringLiteral("gauge_sim"),
                                QStringLiteral("keyloom-at"), QStringLiteral("velmora-list-ports")};
 const QStringList kApps = {QStringLiteral("com.velmora_systems.Lorvex"), QStringLiteral("com.velmora_systems.KeyloomATSetup")};
 const QList<int> kIconSizes = {16, 24, 32, 48, 64, 128, 256};

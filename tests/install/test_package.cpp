@@ -65,7 +65,7 @@ TEST(DebianPackage, CpackBuildsAPackageWithItsDependenciesAndTheInstalledTree)
     }
     // What the DESTDIR installation holds, the package holds.
     for (const QString& file : {QStringLiteral("./usr/bin/Lorvex"), QStringLiteral("./usr/bin/Keyloom_AT_Setup"),
-                                QStringLiteral("./usr/bin/keyloom_sim"), QStringLiteral("./usr/bin/keyloom-at"),
+                                QStringLiteral("./usr/bin/keyloom_sim"), QStringLiteral("./usr/bin/gauge_sim"), QStringLiteral("./usr/bin/keyloom-at"),
                                 QStringLiteral("./usr/bin/velmora-list-ports"),
                                 QStringLiteral("./usr/share/applications/com.velmora_systems.Lorvex.desktop"),
                                 QStringLiteral("./usr/share/mime/packages/velmora-serial.xml"),
