@@ -1,0 +1,30 @@
+// A serial device at the far end of a TCP connection: Telnet with the
+// COM-PORT option ("rfc2217://HOST:PORT") or raw bytes ("tcp://HOST:PORT").
+// The socket is non-blocking; every call returns at once.
+#pragma once
+
+#include "common/serial/SerialPlatform.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace velmora::serial::net {
+
+struct NetOpenLimits {
+    // Connecting (name lookup excluded) may take this long.
+    std::chrono::milliseconds connect { 3000 };
+    // How long the server may take to agree to (or refuse) the COM-PORT option.
+    std::chrono::milliseconds negotiate { 2000 };
+};
+
+// Connects to `url`. nullptr on failure, with errno telling why: EINVAL for
+// a malformed address, ENOENT for an unknown host, ECONNREFUSED, ETIMEDOUT,
+// EBUSY when the server holds the port for another client.
+std::unique_ptr<SerialDevice> OpenNetworkDevice(const std::string& url, NetOpenLimits limits = {});
+
+// One line naming why the last OpenNetworkDevice on this thread failed
+// ("connection refused by bench-pi:2217"); empty after a success.
+const std::string& LastNetworkFailure();
+
+} // namespace velmora::serial::net

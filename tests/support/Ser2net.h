@@ -1,0 +1,47 @@
+// A real ser2net serving one device on a free loopback port, with its
+// configuration in a temporary folder, for the network-port tests.
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace velmora::testing {
+
+class Ser2netServer {
+public:
+    enum class Protocol { Rfc2217, RawTcp };
+
+    // Starts serving `device`; throws (naming the package to install) when
+    // ser2net is missing or does not start listening within 10 s.
+    explicit Ser2netServer(const std::string& device, Protocol protocol = Protocol::Rfc2217);
+    ~Ser2netServer();
+    Ser2netServer(const Ser2netServer&) = delete;
+    Ser2netServer& operator=(const Ser2netServer&) = delete;
+
+    int Port() const { return port_; }
+    // "rfc2217://127.0.0.1:PORT" or "tcp://127.0.0.1:PORT".
+    std::string Url() const;
+    // Stops the server (its clients lose the connection) / starts it again
+    // on the same port.
+    void Stop();
+    void Start();
+    // What ser2net printed so far, for failure messages.
+    std::string Log() const;
+
+private:
+    TempDir dir_;
+    std::string device_;
+    Protocol protocol_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreeLoopbackPort();
+
+// True while something listens on 127.0.0.1:port (from /proc/net/tcp).
+bool Listening(int port);
+
+} // namespace velmora::testing
