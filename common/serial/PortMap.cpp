@@ -1,5 +1,7 @@
 #include "common/serial/PortMap.h"
 
+#include "common/serial/net/NetUrl.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -44,9 +46,19 @@ std::string LinkTarget(const fs::path& entry)
     fs::path target = fs::read_symlink(entry, ec);
     if (ec)
         return entry.string();
+    if (net::IsNetworkUrl(target.string()))
+        return target.string();  // a network port: the address as it stands
     if (target.is_relative())
         target = entry.parent_path() / target;
     return target.lexically_normal().string();
+}
+
+// An entry whose device is there; a network port always is (whether its
+// server answers is learnt when it is opened).
+bool Present(const fs::path& entry)
+{
+    std::error_code ec;
+    return fs::exists(entry, ec) || net::IsNetworkUrl(fs::read_symlink(entry, ec).string());
 }
 
 std::string Canonical(const fs::path& p)
@@ -148,11 +160,10 @@ std::string PortMap::DevicePath(int portNumber) const
     // over an earlier one.
     std::string found;
     bool present = false;
-    std::error_code ec;
     for (const auto& e : ReadEntries(paths_.mapFolder)) {
         if (e.port != portNumber)
             continue;
-        const bool exists = fs::exists(e.path, ec);
+        const bool exists = Present(e.path);
         if (exists || !present) {
             found = LinkTarget(e.path);
             present = exists;
@@ -201,9 +212,8 @@ bool PortMap::Scan(std::array<int, MaxPorts>& installed, std::vector<std::string
     names.resize(MaxPorts);
     if (!Discover())
         return false;
-    std::error_code ec;
     for (const auto& e : ReadEntries(paths_.mapFolder)) {
-        if (!fs::exists(e.path, ec))
+        if (!Present(e.path))
             continue;  // an unplugged adapter keeps its entry but is not installed
         installed[e.port - 1] = 1;
         names[e.port - 1] = LinkTarget(e.path);

@@ -1,6 +1,8 @@
 #include "common/serial/posix/PosixSerial.h"
 
 #include "common/serial/PortMap.h"
+#include "common/serial/net/NetDevice.h"
+#include "common/serial/net/NetUrl.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -181,6 +183,8 @@ std::unique_ptr<SerialDevice> PosixSerialPlatform::Open(int portNumber)
         errno = ENOENT;
         return nullptr;
     }
+    if (net::IsNetworkUrl(path))
+        return net::OpenNetworkDevice(path);
     return OpenDevice(path);
 }
 
