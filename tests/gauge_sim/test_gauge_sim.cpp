@@ -211,6 +211,22 @@ TEST(GaugeSimProgram, NeverTakesOverAnExistingEntry)
     EXPECT_EQ(std::filesystem::read_symlink(map.MapFolder() + "/com4").string(), "/dev/serial/by-id/usb-unplugged-adapter");
 }
 
+TEST(GaugeSimProgram, TakesTheLowestFreeNumberAfterTheMachinesOwnPorts)
+{
+    TestPortMap map;
+    // A built-in UART in sysfs without an entry yet: it gets COM1 first.
+    velmora::testing::PtyPair uart;
+    std::filesystem::create_directories(map.SysFolder() + "/ttyS0/device");
+    velmora::testing::TempDir dev;
+    std::filesystem::create_symlink(uart.SlavePath(), dev.File("ttyS0"));
+    velmora::testing::ScopedEnv devEnv("VELMORA_SERIAL_DEV", dev.Path());
+    map.Link(2, "/dev/serial/by-id/usb-unplugged-adapter");
+    SimProcess sim({"--com", "free"});
+    const std::string announced = sim.Announcement();
+    EXPECT_NE(announced.find(" COM3"), std::string::npos) << announced;
+    EXPECT_TRUE(std::filesystem::is_symlink(map.MapFolder() + "/com1")) << "the built-in port keeps COM1";
+}
+
 TEST(GaugeSimProgram, NamesABadOptionValue)
 {
     const struct {

@@ -41,7 +41,8 @@ void Usage(FILE* to)
     std::fputs(
         "usage: gauge_sim [--com N] [options]\n"
         "  --com N               enter the line as COMn in the port map (VELMORA_SERIAL_MAP or the default);\n"
-        "                        an existing entry is never taken over\n"
+        "                        an existing entry is never taken over; \"free\": the lowest free number\n"
+        "                        once the machine's own serial ports have theirs\n"
         "  --rate HZ             send HZ readings a second (1 to 1000); without it, answer requests only\n"
         "  --request CHARS       each of these received characters asks for one reading (default \"?R\")\n"
         "  --channels N          1 to 4 channels in each reading (default 1)\n"
@@ -158,7 +159,8 @@ int main(int argc, char** argv)
             Usage(stdout);
             return 0;
         } else if (arg == "--com") {
-            com = static_cast<int>(Number("COM number", need(), 1, velmora::serial::MaxPorts));
+            const std::string value = need();
+            com = value == "free" ? -1 : static_cast<int>(Number("COM number", value, 1, velmora::serial::MaxPorts));
         } else if (arg == "--rate") {
             rate = Number("rate", need(), 1, 1000);
         } else if (arg == "--request") {
@@ -213,6 +215,18 @@ int main(int argc, char** argv)
     }
 
     velmora::serial::PortMap map;
+    if (com < 0) {
+        // The machine's own ports take their numbers first, as the programs
+        // would give them, so the simulator never shifts a real port's number.
+        map.Discover();
+        for (int n = 1; n <= velmora::serial::MaxPorts && com < 0; ++n)
+            if (map.DevicePath(n).empty())
+                com = n;
+        if (com < 0) {
+            std::fprintf(stderr, "gauge_sim: no free COM number in %s\n", map.Paths().mapFolder.c_str());
+            return 1;
+        }
+    }
     if (com > 0 && !map.DevicePath(com).empty()) {
         // Never take over an entry, not even one whose device is unplugged:
         // it is the user's mapping of that adapter.
