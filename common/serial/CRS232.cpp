@@ -58,6 +58,13 @@ constexpr short GoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 } // namespace
 
+ArrivalTime ArrivalNow()
+{
+    using namespace std::chrono;
+    return { duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count(),
+             duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() };
+}
+
 std::shared_ptr<SerialPlatform> DefaultPlatform()
 {
     std::lock_guard lock(platformMutex);
@@ -75,7 +82,8 @@ void SetDefaultPlatform(std::shared_ptr<SerialPlatform> platform)
 CRS232::CRS232() : CRS232(DefaultPlatform()) {}
 
 CRS232::CRS232(std::shared_ptr<SerialPlatform> platform)
-    : platform_(std::move(platform)), dataQueued_(std::make_unique<EventFd>()), stopRequest_(std::make_unique<EventFd>())
+    : platform_(std::move(platform)), dataQueued_(std::make_unique<EventFd>()), stopRequest_(std::make_unique<EventFd>()),
+      readerStop_(std::make_unique<EventFd>()), arrived_(std::make_unique<EventFd>())
 {
 }
 
@@ -127,6 +135,17 @@ bool CRS232::Open()
     dataQueued_->Reset();
     stopRequest_->Reset();
     worker_ = std::thread(&CRS232::TransmitWorker, this);
+    if (stampArrivals_) {
+        rxRing_ = std::make_unique<unsigned char[]>(RingSize);
+        stamps_ = std::make_unique<ChunkStamp[]>(StampCapacity);
+        rxRead_ = rxWrite_ = rxCount_ = 0;
+        rxTaken_ = 0;
+        stampFirst_ = stampCount_ = 0;
+        readerStop_->Reset();
+        arrived_->Reset();
+        receiving_ = true;
+        reader_ = std::thread(&CRS232::ReceiveWorker, this);
+    }
     return true;
 }
 
@@ -148,6 +167,13 @@ void CRS232::Close()
         stopRequest_->Signal();
         worker_.join();
     }
+    if (reader_.joinable()) {
+        readerStop_->Signal();
+        reader_.join();
+    }
+    receiving_ = false;
+    rxRing_.reset();
+    stamps_.reset();
     device_->SetDtr(false);
     device_->SetRts(false);
     device_.reset();
@@ -172,14 +198,43 @@ void CRS232::MarkLost()
 
 int CRS232::InQueueCount()
 {
-    if (!open_ || lost_)
+    if (!open_)
+        return 0;
+    if (receiving_)
+        return Waiting();
+    if (lost_)
         return 0;
     return std::max(device_->InQueue(), 0);
 }
 
+int CRS232::Waiting()
+{
+    if (receiving_) {
+        std::lock_guard lock(rxLock_);
+        return rxCount_;
+    }
+    return device_->InQueue();
+}
+
+int CRS232::ArrivalFd() const
+{
+    return receiving_ ? arrived_->Fd() : device_->PollFd();
+}
+
 int CRS232::Read(void* buffer, unsigned maxLength)
 {
-    if (!open_ || maxLength == 0 || lost_)
+    return ReadStamped(buffer, maxLength, nullptr);
+}
+
+int CRS232::ReadStamped(void* buffer, unsigned maxLength, ArrivalMarks* marks)
+{
+    if (marks)
+        marks->clear();
+    if (!open_ || maxLength == 0)
+        return 0;
+    if (receiving_)
+        return ReadRing(static_cast<unsigned char*>(buffer), static_cast<int>(std::min<unsigned>(maxLength, RingSize)), marks);
+    if (lost_)
         return 0;
     int waiting = device_->InQueue();
     if (waiting <= 0) {
@@ -195,21 +250,70 @@ int CRS232::Read(void* buffer, unsigned maxLength)
         MarkLost();
         return 0;
     }
+    if (marks && n > 0)
+        marks->push_back({ 0, ArrivalNow() });
     return static_cast<int>(n);
+}
+
+int CRS232::ReadRing(unsigned char* out, int maxLength, ArrivalMarks* marks)
+{
+    std::lock_guard lock(rxLock_);
+    const int n = std::min(rxCount_, maxLength);
+    if (n == 0)
+        return 0;
+    const uint64_t first = rxTaken_;
+    const uint64_t end = first + static_cast<uint64_t>(n);
+    if (marks) {
+        for (int i = 0; i < stampCount_; ++i) {
+            const ChunkStamp& s = stamps_[(stampFirst_ + i) % StampCapacity];
+            if (s.offset >= end)
+                break;
+            const int offset = s.offset <= first ? 0 : static_cast<int>(s.offset - first);
+            if (offset == 0 && !marks->empty())
+                marks->back().time = s.time;  // a later chunk that starts before this read
+            else
+                marks->push_back({ offset, s.time });
+        }
+    }
+    for (int done = 0; done < n;) {
+        const int run = std::min(n - done, RingSize - rxRead_);
+        std::memcpy(out + done, &rxRing_[rxRead_], static_cast<size_t>(run));
+        rxRead_ = (rxRead_ + run) % RingSize;
+        done += run;
+    }
+    rxCount_ -= n;
+    rxTaken_ = end;
+    // Keep the stamp of the first unread byte; drop those before it.
+    while (stampCount_ > 1 && stamps_[(stampFirst_ + 1) % StampCapacity].offset <= rxTaken_) {
+        stampFirst_ = (stampFirst_ + 1) % StampCapacity;
+        --stampCount_;
+    }
+    return n;
 }
 
 bool CRS232::ReadOneByte(unsigned char& byte, uint64_t deadlineMs)
 {
     for (;;) {
-        if (!open_ || lost_)
+        // Bytes the reader took before the device went away are still read.
+        if (!open_)
             return false;
-        if (device_->InQueue() > 0 && Read(&byte, 1) == 1)
+        if (Waiting() > 0 && Read(&byte, 1) == 1)
             return true;
+        if (lost_)
+            return false;
         uint64_t now = NowMs();
         if (now >= deadlineMs)
             return false;
         // Wait for the next byte instead of spinning.
-        pollfd p { device_->PollFd(), POLLIN, 0 };
+        pollfd p { ArrivalFd(), POLLIN, 0 };
+        if (receiving_) {
+            ownerWaits_ = true;
+            if (Waiting() == 0 && !lost_)
+                PollRetry(&p, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - now, 1000)));
+            ownerWaits_ = false;
+            arrived_->Reset();
+            continue;
+        }
         if (PollRetry(&p, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - now, 1000))) > 0 && (p.revents & GoneEvents)
             && device_->InQueue() <= 0) {
             MarkLost();
@@ -263,7 +367,7 @@ bool CRS232::DiscardInput(unsigned quietMs, unsigned limitMs)
             return false;
         if (limitMs > 0 && now - start >= limitMs)
             return false;
-        int waiting = device_->InQueue();
+        int waiting = Waiting();
         if (waiting > 0) {
             if (Read(scratch, static_cast<unsigned>(std::min(waiting, 100))) > 0)
                 last = NowMs();
@@ -272,7 +376,15 @@ bool CRS232::DiscardInput(unsigned quietMs, unsigned limitMs)
         uint64_t until = last + quietMs;
         if (limitMs > 0)
             until = std::min(until, start + limitMs);
-        pollfd p { device_->PollFd(), POLLIN, 0 };
+        pollfd p { ArrivalFd(), POLLIN, 0 };
+        if (receiving_) {
+            ownerWaits_ = true;
+            if (Waiting() == 0)
+                PollRetry(&p, 1, static_cast<int>(until > now ? until - now : 0));
+            ownerWaits_ = false;
+            arrived_->Reset();
+            continue;
+        }
         PollRetry(&p, 1, static_cast<int>(until > now ? until - now : 0));
         if ((p.revents & GoneEvents) && device_->InQueue() <= 0)
             MarkLost();
@@ -402,6 +514,51 @@ void CRS232::TransmitWorker()
             }
         }
         ringLock_.release();
+    }
+}
+
+void CRS232::ReceiveWorker()
+{
+    const int deviceFd = device_->PollFd();
+    for (;;) {
+        int at;
+        int space;
+        {
+            std::lock_guard lock(rxLock_);
+            at = rxWrite_;
+            space = std::min(RingSize - rxCount_, RingSize - rxWrite_);
+        }
+        // A full ring leaves the rest in the driver until the owner reads.
+        pollfd p[2] = { { readerStop_->Fd(), POLLIN, 0 }, { deviceFd, POLLIN, 0 } };
+        PollRetry(p, space > 0 ? 2 : 1, space > 0 ? -1 : 10);
+        if (p[0].revents & POLLIN)
+            return;
+        if (space == 0 || !(p[1].revents & (POLLIN | GoneEvents)))
+            continue;
+        // The moment the reader learnt of the bytes is their arrival.
+        const ArrivalTime time = ArrivalNow();
+        const ssize_t n = device_->ReadSome(&rxRing_[at], static_cast<size_t>(space));
+        if (n < 0 || (n == 0 && (p[1].revents & GoneEvents))) {
+            MarkLost();
+            if (ownerWaits_)
+                arrived_->Signal();
+            return;
+        }
+        if (n == 0)
+            continue;
+        {
+            std::lock_guard lock(rxLock_);
+            // With the stamp list full (an owner that has not read for
+            // thousands of chunks), the chunk joins the previous one.
+            if (stampCount_ < StampCapacity) {
+                stamps_[(stampFirst_ + stampCount_) % StampCapacity] = { rxTaken_ + static_cast<uint64_t>(rxCount_), time };
+                ++stampCount_;
+            }
+            rxWrite_ = (at + static_cast<int>(n)) % RingSize;
+            rxCount_ += static_cast<int>(n);
+        }
+        if (ownerWaits_)
+            arrived_->Signal();
     }
 }
 

@@ -3,6 +3,7 @@
 // thread drains the transmit ring to the driver.
 #pragma once
 
+#include "common/serial/ArrivalTime.h"
 #include "common/serial/OpenFailure.h"
 #include "common/serial/SerialPlatform.h"
 
@@ -44,8 +45,19 @@ public:
     // and DTR; later blocks keep the levels SetRTS/SetDTR gave them.
     bool ApplyLineSettings();
 
+    // With arrival stamping on (it takes effect at the next Open), a reader
+    // thread takes bytes from the device as they come into a receive ring
+    // of RingSize bytes and notes when each chunk arrived; Read then serves
+    // from that ring, and bytes that came before the device went away are
+    // still read after DeviceLost. Off, reads go to the driver directly.
+    void SetArrivalStamping(bool on) { stampArrivals_ = on; }
+    bool ArrivalStamping() const { return stampArrivals_; }
+
     int InQueueCount();
     int Read(void* buffer, unsigned maxLength);
+    // Read, and when `marks` is given it gets when each part of the bytes
+    // read arrived (the time of the read itself without arrival stamping).
+    int ReadStamped(void* buffer, unsigned maxLength, ArrivalMarks* marks);
     int ReadBytes(void* buffer, int count, unsigned timeoutMs);
     int ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char terminator);
     // Throws input away until the line has been quiet for `quietMs`; true
@@ -87,7 +99,19 @@ public:
     static LineSettingsBlock BuildLineSettings(int baud, int parity, int dataBits, int stopBits);
 
 private:
+    struct ChunkStamp {
+        uint64_t offset;  // of the chunk's first byte among all received ones
+        ArrivalTime time;
+    };
+    static constexpr int StampCapacity = 4096;
+
     void TransmitWorker();
+    void ReceiveWorker();
+    int ReadRing(unsigned char* out, int maxLength, ArrivalMarks* marks);
+    // Bytes a read would find now, and a descriptor that turns readable
+    // when more may have come.
+    int Waiting();
+    int ArrivalFd() const;
     bool ReadOneByte(unsigned char& byte, uint64_t deadlineMs);
     void MarkLost();
 
@@ -110,6 +134,26 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<uint64_t> dropped_{0};
     OpenError openError_ = OpenError::None;
+
+    // Receive side with arrival stamping: the reader fills, the owner
+    // empties; indices, counts and stamps under rxLock_. The reader writes
+    // only the free part of the ring and the owner reads only the filled
+    // part, so the copies themselves run without the lock.
+    bool stampArrivals_ = false;
+    bool receiving_ = false;  // the reader runs for the open port
+    std::thread reader_;
+    std::unique_ptr<EventFd> readerStop_;
+    std::unique_ptr<EventFd> arrived_;
+    std::atomic<bool> ownerWaits_{false};
+    std::mutex rxLock_;
+    std::unique_ptr<unsigned char[]> rxRing_;
+    int rxRead_ = 0;
+    int rxWrite_ = 0;
+    int rxCount_ = 0;
+    uint64_t rxTaken_ = 0;  // bytes the owner has read since Open
+    std::unique_ptr<ChunkStamp[]> stamps_;
+    int stampFirst_ = 0;
+    int stampCount_ = 0;
 };
 
 } // namespace velmora::serial

@@ -2,6 +2,8 @@
 
 #include "common/serial/CRS232.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +20,12 @@ CPortSession::CPortSession(std::shared_ptr<serial::SerialPlatform> platform, QOb
     // a device sending that fast would overrun the driver's queue.
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &CPortSession::Poll);
+    engine_->SetArrivalStamping(true);
+}
+
+void CPortSession::SetArrivalStamping(bool on)
+{
+    engine_->SetArrivalStamping(on);
 }
 
 CPortSession::~CPortSession()
@@ -82,6 +90,7 @@ bool CPortSession::OpenWithLevels(bool rtsHigh, bool dtrHigh)
         return false;
     }
     openError_ = serial::OpenError::None;
+    openedAt_ = serial::ArrivalNow();
     // Opening raises both lines; then each goes where it was asked, DTR
     // first.
     rts_ = dtr_ = LineState::Closed;
@@ -122,7 +131,11 @@ bool CPortSession::ApplyLineSettings(const LineSettings& settings)
     settings_ = settings;
     settings_.port = port;
     CopySettingsToEngine();
-    return !IsOpen() || engine_->ApplyLineSettings();
+    if (!IsOpen())
+        return true;
+    const bool applied = engine_->ApplyLineSettings();
+    emit LineSettingsApplied();
+    return applied;
 }
 
 QString CPortSession::OpenFailureText() const
@@ -139,7 +152,10 @@ bool CPortSession::Write(QByteArrayView bytes)
 {
     if (!IsOpen() || lent_ || bytes.isEmpty())
         return false;
-    return engine_->Write(bytes.data(), static_cast<int>(bytes.size()));
+    const bool queued = engine_->Write(bytes.data(), static_cast<int>(bytes.size()));
+    if (queued && isSignalConnected(QMetaMethod::fromSignal(&CPortSession::Sent)))
+        emit Sent(bytes.toByteArray(), serial::ArrivalNow());
+    return queued;
 }
 
 int CPortSession::WaitingBytes() const
@@ -205,18 +221,23 @@ void CPortSession::Poll()
         return;
     polling_ = true;
     PollModemLines();
-    if (IsOpen() && !engine_->DeviceLost()) {
+    if (IsOpen()) {
         // With nothing waiting the read still runs: it returns nothing but
-        // finds out whether the device went away.
+        // finds out whether the device went away. Bytes that arrived before
+        // it went away are still read.
         const int waiting = engine_->InQueueCount();
         const int wanted = waiting > 0 ? std::min(waiting, MaxReadPerPoll) : MaxReadPerPoll;
-        const int count = engine_->Read(buffer_.data(), static_cast<unsigned>(wanted));
-        if (count > 0)
-            emit Received(QByteArray(buffer_.data(), count));
+        const int count = engine_->ReadStamped(buffer_.data(), static_cast<unsigned>(wanted), &marks_);
+        if (count > 0) {
+            const QByteArray bytes(buffer_.data(), count);
+            emit Received(bytes);
+            emit ReceivedAt(bytes, marks_);
+        }
     }
-    // A device that went away is released and stays closed: reconnecting is
-    // the user's or the watcher's decision, not a retry loop here.
-    if (IsOpen() && engine_->DeviceLost())
+    // A device that went away is released, once everything it sent was
+    // read, and stays closed: reconnecting is the user's or the watcher's
+    // decision, not a retry loop here.
+    if (IsOpen() && engine_->DeviceLost() && engine_->InQueueCount() == 0)
         Close(CloseReason::DeviceLost);
     polling_ = false;
 }

@@ -5,6 +5,7 @@
 // its operations; none of them touches the engine.
 #pragma once
 
+#include "common/serial/ArrivalTime.h"
 #include "common/serial/OpenFailure.h"
 
 #include <QByteArray>
@@ -83,6 +84,8 @@ public:
     // closed without a signal.
     void Close(CloseReason reason);
     bool IsOpen() const;
+    // When the port last opened (zero before the first open).
+    const serial::ArrivalTime& OpenedAt() const { return openedAt_; }
 
     // New baud rate, parity, data bits and stop bits for the open port,
     // without closing it; the port number of `settings` is not used. RTS and
@@ -99,6 +102,11 @@ public:
     bool Write(QByteArrayView bytes);
     // Bytes the driver holds for the next poll.
     int WaitingBytes() const;
+
+    // Whether received bytes carry the time the engine's reader took them
+    // from the device (on by default); takes effect at the next open. Off,
+    // they carry the time of the poll that read them.
+    void SetArrivalStamping(bool on);
 
     // Handshake lines as the indicators show them.
     LineState Cts() const { return cts_; }
@@ -139,6 +147,12 @@ signals:
     void Closed(velmora::lorvex::CloseReason reason);
     // Bytes read by one poll (at most 4000), whatever the windows show.
     void Received(const QByteArray& bytes);
+    // The same bytes, right after Received, with the times they arrived.
+    void ReceivedAt(const QByteArray& bytes, const velmora::serial::ArrivalMarks& marks);
+    // Bytes queued for the port by Write, with the time they were queued.
+    void Sent(const QByteArray& bytes, const velmora::serial::ArrivalTime& time);
+    // The open port took new line settings without closing.
+    void LineSettingsApplied();
     // At least one of the four handshake indicators changed.
     void LinesChanged();
 
@@ -166,6 +180,8 @@ private:
     bool lent_ = false;
     std::optional<CloseReason> closeWhenReturned_;
     std::array<char, MaxReadPerPoll> buffer_{};
+    serial::ArrivalMarks marks_;
+    serial::ArrivalTime openedAt_;
 };
 
 // ScopedPollPause stops the poll for its lifetime and restarts it afterwards
