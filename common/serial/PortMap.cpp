@@ -1,5 +1,7 @@
 #include "common/serial/PortMap.h"
 
+#include "common/files/SafeFile.h"
+
 #include "common/serial/net/NetUrl.h"
 
 #include <algorithm>
@@ -68,11 +70,12 @@ std::string Canonical(const fs::path& p)
     return ec ? p.string() : c.string();
 }
 
+// The first line of a small sysfs attribute; a FIFO or device planted in
+// its place is not waited on, and nothing past a short line is read.
 std::string ReadTrimmed(const fs::path& file)
 {
-    std::ifstream in(file);
-    std::string s;
-    std::getline(in, s);
+    std::string s = files::ReadFile(file.string(), 64).bytes;
+    s = s.substr(0, s.find('\n'));
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
         s.pop_back();
     return s;

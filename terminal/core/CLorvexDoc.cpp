@@ -1,15 +1,12 @@
 #include "terminal/core/CLorvexDoc.h"
 
+#include "common/files/SafeFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace velmora::lorvex {
 
@@ -107,44 +104,6 @@ void CopyField(CConfigRecord& to, const CConfigRecord& from, int offset, int byt
 {
     std::copy_n(from.Raw().begin() + offset, bytes, to.Raw().begin() + offset);
 }
-
-// A configuration file opened for reading and writing with an exclusive
-// lock, so that a file another program holds (or a read-only file) is not
-// taken, as the terminal has always required.
-class ExclusiveFile {
-public:
-    explicit ExclusiveFile(const QString& path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0)
-            return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        if (!file_.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~ExclusiveFile()
-    {
-        file_.close();
-        if (fd_ >= 0)
-            ::close(fd_);  // also drops the lock
-    }
-    ExclusiveFile(const ExclusiveFile&) = delete;
-    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
-
-    bool IsOpen() const { return fd_ >= 0; }
-    QFile& File() { return file_; }
-
-private:
-    int fd_ = -1;
-    QFile file_;
-};
 
 } // namespace
 
@@ -263,11 +222,20 @@ void CLorvexDoc::NewConfiguration()
 
 bool CLorvexDoc::ReadFile(const QString& path, bool& opened)
 {
-    ExclusiveFile file(path);
-    opened = file.IsOpen();
+    // Opened for reading and writing with an exclusive lock, so that a file
+    // another program holds (or a read-only file) is not taken, as the
+    // terminal has always required; only a regular file, never waited on,
+    // and no more read than a record holds.
+    const files::ReadResult file =
+        files::ReadFile(QFile::encodeName(path).toStdString(), CConfigRecord::Size, files::ReadOptions{.exclusive = true});
+    opened = static_cast<bool>(file);
     if (!opened)
         return false;
-    return ReadConfiguration(file.File());
+    QByteArray bytes = QByteArray::fromStdString(file.bytes);
+    bytes.truncate(CConfigRecord::Size);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadConfiguration(buffer);
 }
 
 CLorvexDoc::OpenResult CLorvexDoc::OpenConfiguration(const QString& path)
@@ -303,31 +271,15 @@ bool CLorvexDoc::SaveConfiguration(const QString& path)
 {
     const QString message = QLatin1String(MsgCannotSave) + path + QLatin1String(FiveBlanks);
 
-    // An existing file must be ours to write: not read-only, not held by
-    // another program. The lock is kept until the new content is in place.
-    int lockFd = -1;
-    const QByteArray name = QFile::encodeName(path);
-    if (QFileInfo::exists(path)) {
-        lockFd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-            if (lockFd >= 0)
-                ::close(lockFd);
-            Report(message);
-            return false;
-        }
-    }
-
     QByteArray bytes = Record.ToByteArray();
     if (RememberedCommandSet != -1 && Record.CurrentSet() == CustomerSet)
         bytes[CConfigRecord::OffCurrentSet] = static_cast<char>(RememberedCommandSet);
 
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok)
-        file.cancelWriting();
-    if (lockFd >= 0)
-        ::close(lockFd);
-    if (!ok) {
+    // An existing file must be ours to write: a regular file, not read-only,
+    // not held by another program (the lock is kept until the new content
+    // is in place); another user's link in a shared folder is not followed.
+    if (!files::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                         files::SaveOptions{.lockExisting = true})) {
         Report(message);
         return false;
     }

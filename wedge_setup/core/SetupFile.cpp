@@ -1,7 +1,8 @@
 #include "wedge_setup/core/SetupFile.h"
 
+#include "common/files/SafeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -98,26 +99,26 @@ bool DecodeSetupFile(const QByteArray& image, SetupBlocks& blocks, QString& mess
 
 bool ReadSetupFile(const QString& path, CKeyloom_AT_SetupDocData& doc, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read, without waiting on a FIFO or a device and
+    // never more than one byte past the only length a setup file can have.
+    const files::ReadResult file = files::ReadFile(QFile::encodeName(path).toStdString(), SetupFileSize);
+    if (!file) {
         error = QString::fromLatin1(ReadFailedMessage) + path;
         return false;
     }
-    const qint64 length = file.size();
-    const QByteArray header = file.read(SetupFileHeaderSize);
+    const QByteArray image = QByteArray::fromStdString(file.bytes);
     QString message;
-    if (!CheckHeader(header, length, message)) {
+    if (!CheckHeader(image.left(SetupFileHeaderSize), file.size, message)) {
         error = message + path;
         return false;
     }
-    const QByteArray body = file.read(SetupBlocks::Size);
-    if (body.size() != SetupBlocks::Size) {
-        // The file shrank or failed while being read: nothing is taken.
+    if (image.size() != SetupFileSize) {
+        // The file shrank or grew while being read: nothing is taken.
         error = QString::fromLatin1(ReadFailedMessage) + path;
         return false;
     }
     SetupBlocks blocks;
-    CopyBlocks(body.constData(), blocks);
+    CopyBlocks(image.constData() + SetupFileHeaderSize, blocks);
     doc.Current = blocks;
     doc.MarkSavedCopy();
     doc.OpenedFromFile = 1;
@@ -126,13 +127,8 @@ bool ReadSetupFile(const QString& path, CKeyloom_AT_SetupDocData& doc, QString& 
 
 bool WriteSetupFile(const QString& path, CKeyloom_AT_SetupDocData& doc, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QString::fromLatin1(SaveFailedMessage) + path;
-        return false;
-    }
     const QByteArray image = EncodeSetupFile(doc.Current);
-    if (file.write(image) != image.size() || !file.commit()) {
+    if (!files::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(image.constData(), image.size()))) {
         error = QString::fromLatin1(SaveFailedMessage) + path;
         return false;
     }
