@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 using namespace velmora::keyloom;
 using velmora::keyloom::sim::KeyloomSimulator;
@@ -129,20 +130,48 @@ QString NotFoundMessage(const char* ports)
 // when a sequence returns.
 Commands Heard(const KeyloomSimulator& device, const Commands& expected)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(20000);
     while (device.Transcript().size() < expected.size() && !deadline.hasExpired())
         QThread::msleep(2);
     return device.Transcript();
 }
 
-void PumpUntil(const std::function<bool()>& done, int ms = 3000)
+// Runs events until `done` holds; false when it never did. The deadline
+// only tells "never" from "late": it costs nothing when the event comes.
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }
+    return done();
 }
+
+// Everything the engines wrote to the line so far. A marker written after
+// them on the line's own end comes out behind their bytes, so the wait ends
+// with the marker, not after a guessed quiet time.
+std::string WrittenBefore(PtyPair& line)
+{
+    static const std::string marker = "\x01end-of-test\x02";
+    [[maybe_unused]] const ssize_t n = ::write(line.Slave(), marker.data(), marker.size());
+    std::string got;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && (got.size() < marker.size() || got.compare(got.size() - marker.size(), marker.size(), marker) != 0)) {
+        const auto chunk = line.Receive(1, std::chrono::milliseconds(200));
+        got.append(chunk.begin(), chunk.end());
+    }
+    EXPECT_TRUE(got.size() >= marker.size() && got.compare(got.size() - marker.size(), marker.size(), marker) == 0)
+        << "the marker never came through the line";
+    return got.size() >= marker.size() ? got.substr(0, got.size() - marker.size()) : got;
+}
+
+// A message no program of ours sends: posted after the link's own messages
+// on the same bus connection, it arrives after them.
+constexpr unsigned MarkerMessage = 0x7F01;
+
+// The link's own waits, never a copy of their values.
+const LinkTiming Timing{};
 
 } // namespace
 
@@ -179,7 +208,7 @@ TEST_F(LinkTest, LastPortAnswersWithoutTouchingOtherPorts)
     CSerial_Com link(ui);
     ASSERT_TRUE(link.Find(doc));
     EXPECT_EQ(link.DevicePort, 5);
-    EXPECT_TRUE(other.ReceiveUntilQuiet(std::chrono::milliseconds(50)).empty());
+    EXPECT_EQ(WrittenBefore(other), "");
     const Commands heard = Join({IdentifyCommands, ReadCommands});
     EXPECT_EQ(Heard(device, heard), heard);
     EXPECT_EQ(ui.maxDepth, 1);  // only the read showed the wait cursor
@@ -211,7 +240,7 @@ TEST_F(LinkTest, IgnoredLastPortRunsTheFullSearch)
         ASSERT_TRUE(link.Find(data));
         EXPECT_EQ(link.DevicePort, 2);
         EXPECT_EQ(Profile().value(QStringLiteral("Settings/LastPort")).toInt(), 2);
-        EXPECT_TRUE(deselected.ReceiveUntilQuiet(std::chrono::milliseconds(30)).empty());
+        EXPECT_EQ(WrittenBefore(deselected), "");
         EXPECT_TRUE(recorder.messages.empty());
         device.Stop();
     }
@@ -227,13 +256,13 @@ TEST_F(LinkTest, SearchOverSeveralPortsNamesThemAll)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], NotFoundMessage(" COM2, COM4, COM9"));
     for (PtyPair* p : silent)
-        EXPECT_EQ(velmora::testing::ToString(p->ReceiveUntilQuiet(std::chrono::milliseconds(30))), "<$:E0<V");
+        EXPECT_EQ(WrittenBefore(*p), "<$:E0<V");
     EXPECT_EQ(link.Connected, 0);
     EXPECT_FALSE(link.Engine.IsOpen());
     EXPECT_EQ(doc.Current, SetupBlocks::FactoryDefaults());
     EXPECT_EQ(doc.DeviceCompareState, 0);
     // Three ports that open but stay silent cost their quiet wait and reply timeout.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(3 * 520));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(3 * (Timing.QuietMs + Timing.IdentifyMs)));
     ExpectBalancedCursor();
 }
 
@@ -385,7 +414,7 @@ TEST_F(LinkTest, ResetWithoutAcknowledgeReportsIt)
     link.DevicePort = 4;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(link.ResetToDefaults(doc));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3200 + 100 * 50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Timing.ResetPauseMs + 100 * Timing.ResetPollMs));
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral(
                                "Unable to communicate with Keyloom.\n\nPress the \"Find the Keyloom\" button tp reconnect to Keyloom.")});
     EXPECT_EQ(link.Connected, 0);
@@ -498,6 +527,7 @@ TEST_F(LinkTest, TerminalWindowsAreAskedToReleaseAndTakeBackThePort)
         QString title;
         bool visible;
         std::vector<int> received;
+        bool marked = false;
         std::unique_ptr<velmora::ipc::WindowDirectory> entry;
     };
     std::vector<std::unique_ptr<Window>> windows;
@@ -512,6 +542,8 @@ TEST_F(LinkTest, TerminalWindowsAreAskedToReleaseAndTakeBackThePort)
             [self](unsigned message, int wParam, int lParam) {
                 if (message == velmora::ipc::WM_PORT_REQUEST && lParam == 0)
                     self->received.push_back(wParam);
+                if (message == MarkerMessage)
+                    self->marked = true;
             },
             {}});
         ASSERT_TRUE(w->entry->IsRegistered());
@@ -520,13 +552,15 @@ TEST_F(LinkTest, TerminalWindowsAreAskedToReleaseAndTakeBackThePort)
     CSerial_Com link(ui);
     const auto start = std::chrono::steady_clock::now();
     link.ReleaseTerminalPort();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(link.Timing.ReleaseWaitMs));
     EXPECT_EQ(link.TerminalReleased, 1);
     link.Disconnect(1);
     EXPECT_EQ(link.TerminalReleased, 0);
     link.Disconnect(1);  // already taken back: nothing more is posted
-    PumpUntil([&] { return windows[0]->received.size() >= 2 && windows[2]->received.size() >= 2; });
-    PumpUntil([] { return false; }, 100);
+    for (const auto& w : windows)
+        ASSERT_TRUE(velmora::ipc::WindowDirectory::PostMessage(w->entry->ServiceName(), MarkerMessage, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->marked; }); }))
+        << "the marker messages never arrived";
     EXPECT_EQ(windows[0]->received, (std::vector<int>{1003, 1004}));
     EXPECT_TRUE(windows[1]->received.empty());
     EXPECT_EQ(windows[2]->received, (std::vector<int>{1003, 1004}));
@@ -545,9 +579,12 @@ TEST_F(LinkTest, ResetGivesTheTerminalItsPortBackOnlyAfterTheReadBack)
     velmora::serial::CRS232 held;
     ASSERT_TRUE(held.OpenPort(4, 9600, 'N', 8, 1));
     std::vector<int> received;
+    bool marked = false;
     velmora::ipc::WindowDirectory terminal(velmora::ipc::WindowDirectory::Callbacks{
         [] { return QStringLiteral("Velmora Lorvex (COM4 @ 9600-N-8-1)"); }, [] { return true; },
         [&](unsigned message, int wParam, int) {
+            if (message == MarkerMessage)
+                marked = true;
             if (message != velmora::ipc::WM_PORT_REQUEST)
                 return;
             received.push_back(wParam);
@@ -564,10 +601,11 @@ TEST_F(LinkTest, ResetGivesTheTerminalItsPortBackOnlyAfterTheReadBack)
     link.DevicePort = 4;
     std::atomic<int> result{-1};
     std::thread sequence([&] { result = link.ResetToDefaults(doc) ? 1 : 0; });
-    PumpUntil([&] { return result != -1; }, 30000);
+    const bool ended = PumpUntil([&] { return result != -1; }, 60000);
     sequence.join();
-    PumpUntil([&] { return held.IsOpen(); }, 3000);
-    PumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(ended) << "the reset sequence never ended";
+    ASSERT_TRUE(velmora::ipc::WindowDirectory::PostMessage(terminal.ServiceName(), MarkerMessage, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return marked; })) << "the marker message never arrived";
     EXPECT_EQ(result, 1);
     EXPECT_EQ(std::count(received.begin(), received.end(), velmora::ipc::PortRequestTakeBack), 1)
         << "the port was given back before the read-back";
@@ -579,9 +617,10 @@ TEST_F(LinkTest, ResetGivesTheTerminalItsPortBackOnlyAfterTheReadBack)
 TEST_F(LinkTest, NoTerminalWindowNoWait)
 {
     CSerial_Com link(ui);
-    const auto start = std::chrono::steady_clock::now();
+    // Waiting for a terminal that is not there would outlast the test's
+    // time-out by far.
+    link.Timing.ReleaseWaitMs = 3600 * 1000;
     link.ReleaseTerminalPort();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(link.TerminalReleased, 0);
 }
 
@@ -590,7 +629,7 @@ TEST_F(LinkTest, SimulatorProgramEntersItselfInThePortMap)
     QProcess sim;
     sim.start(QStringLiteral(KEYLOOM_SIM), {QStringLiteral("--com"), QStringLiteral("7")});
     ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(20000)) << "the simulator never announced its line";
     const QString line = QString::fromLatin1(sim.readLine()).trimmed();
     const QStringList parts = line.split(u' ');
     ASSERT_EQ(parts.size(), 2) << line.toStdString();
@@ -605,7 +644,7 @@ TEST_F(LinkTest, SimulatorProgramEntersItselfInThePortMap)
     EXPECT_EQ(doc.Current, SetupBlocks::FactoryDefaults());
 
     sim.terminate();
-    ASSERT_TRUE(sim.waitForFinished(5000));
+    ASSERT_TRUE(sim.waitForFinished(20000));
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry)));
 }
@@ -637,11 +676,11 @@ TEST_F(LinkTest, SimulatorAnswersTheTerminalButtons)
     // The terminal's "Commands Help" button, sent with a line feed.
     terminal.WriteString("<H\n");
     char reply[200] = {};
-    const int n = terminal.ReadUntil(reply, 199, 500, '\n');
+    const int n = terminal.ReadUntil(reply, 199, 10000, '\n');
     EXPECT_GT(n, 10);
     EXPECT_EQ(std::string(reply, static_cast<size_t>(n)).substr(0, 9), "Commands:");
     terminal.WriteString("<*");
-    const int m = terminal.ReadUntil(reply, 199, 500, '\n');
+    const int m = terminal.ReadUntil(reply, 199, 10000, '\n');
     EXPECT_EQ(std::string(reply, static_cast<size_t>(m)).back(), '\n');
     EXPECT_NE(std::string(reply, static_cast<size_t>(m)).find("Keyloom AT"), std::string::npos);
     terminal.Close();

@@ -1,13 +1,14 @@
 // The device link when the device goes away (the line hangs up) or falls
 // silent in the middle of a sequence: the sequence ends with its message,
-// the blocks keep what they held, it takes no longer than its own time-outs
-// and burns no processor meanwhile, and the next Find on the same link works
-// once the device is back.
+// the blocks keep what they held, it waits without spinning on the line
+// (a hang is left to the test's time-out), and the next Find on the same
+// link works once the device is back.
 #include "wedge_setup/core/CSerial_Com.h"
 #include "wedge_setup/core/KeyloomCommands.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/wedge_core/CountingPlatform.h"
 #include "tests/wedge_core/LinkTestSupport.h"
 
 #include <QProcess>
@@ -16,17 +17,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace velmora::keyloom;
 using velmora::keyloom::sim::KeyloomSimulator;
+using velmora::keyloom::testing::CountingPlatform;
 using velmora::keyloom::testing::Profile;
 using velmora::keyloom::testing::RecordingUi;
 using velmora::testing::PtyPair;
@@ -37,6 +39,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int Com = 3;
+// What a sequence that sleeps in its waits may look at the line: three
+// looks per byte received (is something there, how much, read it), and two
+// per wait that runs out, of which a sequence has little more than a hundred
+// (the reset's hundred acknowledge polls). A spinning wait takes thousands
+// of looks within one 20 ms quiet wait.
+constexpr long LooksPerByte = 4;
+constexpr long LooksForTheWaits = 2000;
 
 enum class Sequence { Find, Send, SendDetecting, Reset, Identity };
 enum class Fault { Vanish, Silent };
@@ -51,21 +60,6 @@ const char* Name(Sequence s)
     case Sequence::Identity: return "identity";
     }
     return "?";
-}
-
-// The longest each sequence may take when every wait runs out: the
-// protocol's own time-outs and pauses, added up.
-std::chrono::milliseconds Budget(Sequence s)
-{
-    const auto find = 20ms + 500ms + 8 * 250ms + 20ms + 20ms;
-    switch (s) {
-    case Sequence::Find: return find;
-    case Sequence::Send: return 20ms + 4 * 250ms + 3000ms + 50ms + 20ms;
-    case Sequence::SendDetecting: return 250ms * 3 + 20ms + 4 * 250ms + 3000ms + 50ms + 20ms;
-    case Sequence::Reset: return 3200ms + 100 * 50ms + 20ms + find;
-    case Sequence::Identity: return 5 * 200ms + 20ms;
-    }
-    return 0ms;
 }
 
 // What the pages hold before a write, reset or identity sequence; differs
@@ -89,13 +83,20 @@ SetupBlocks DeviceSetup()
     return b;
 }
 
-std::chrono::microseconds ThreadCpuTime()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
+// Installs a serial layer for the engines created while it lives.
+class PlatformScope {
+public:
+    explicit PlatformScope(std::shared_ptr<velmora::serial::SerialPlatform> platform) : old_(velmora::serial::DefaultPlatform())
+    {
+        velmora::serial::SetDefaultPlatform(std::move(platform));
+    }
+    ~PlatformScope() { velmora::serial::SetDefaultPlatform(old_); }
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+
+private:
+    std::shared_ptr<velmora::serial::SerialPlatform> old_;
+};
 
 class LinkFaultTest : public ::testing::Test {
 protected:
@@ -158,135 +159,151 @@ struct Case {
     QString message;  // empty: the sequence succeeds
 };
 
-TEST_F(LinkFaultTest, EverySequenceEndsWithItsMessageAndTheNextFindWorks)
+const Case FaultCases[] = {
+    // Find and read: the search, both parameter readings, the parsing
+    // blocks; once every block is in, a device leaving costs nothing.
+    {Sequence::Find, Fault::Vanish, "<V", NotFound},
+    {Sequence::Find, Fault::Vanish, "<$:PS", M1},
+    {Sequence::Find, Fault::Vanish, "<$:PS@2", M1},
+    {Sequence::Find, Fault::Vanish, "<$:RS0", M2},
+    {Sequence::Find, Fault::Vanish, "<$:RS2@2", M2},
+    {Sequence::Find, Fault::Vanish, "<$:E1", {}},
+    {Sequence::Find, Fault::Silent, "<V", NotFound},
+    {Sequence::Find, Fault::Silent, "<$:PS@2", M1},
+    {Sequence::Find, Fault::Silent, "<$:RS1", M2},
+    // Send Setup: the quiet wait, each block's echo, the store and its
+    // acknowledge. A device gone before the write command reached it
+    // has not kept the blocks; a silent one cannot be told from a slow
+    // one, whose missing acknowledge does not count.
+    {Sequence::Send, Fault::Vanish, "<$:E0", M3},
+    {Sequence::Send, Fault::Vanish, "<$:PR", M3},
+    {Sequence::Send, Fault::Vanish, "<$:RR1", M3},
+    {Sequence::Send, Fault::Vanish, "<$:S", M3},
+    {Sequence::Send, Fault::Vanish, "<A", M3},
+    {Sequence::Send, Fault::Vanish, "<W", {}},
+    {Sequence::Send, Fault::Silent, "<$:PR", M3},
+    {Sequence::Send, Fault::Silent, "<$:RR2", M3},
+    {Sequence::Send, Fault::Silent, "<A", {}},
+    {Sequence::SendDetecting, Fault::Vanish, "<$:C", M3},
+    {Sequence::SendDetecting, Fault::Silent, "<$:C", M3},
+    // Set to Defaults: the reset itself, the acknowledge polls, the
+    // search and read that follow.
+    {Sequence::Reset, Fault::Vanish, "<Z", ResetNoAck},
+    {Sequence::Reset, Fault::Vanish, "<A@3", ResetNoAck},
+    {Sequence::Reset, Fault::Vanish, "<V", NotFound},
+    {Sequence::Reset, Fault::Vanish, "<$:RS1", M2},
+    {Sequence::Reset, Fault::Silent, "<Z", ResetNoAck},
+    // Information: without a model number there is nothing to show;
+    // the other lines are shown empty.
+    {Sequence::Identity, Fault::Vanish, "<#P", NoInformation},
+    {Sequence::Identity, Fault::Vanish, "<#M", NoInformation},
+    {Sequence::Identity, Fault::Vanish, "<#D", {}},
+    {Sequence::Identity, Fault::Silent, "<#M", NoInformation},
+};
+
+// "find_vanish_at_RS2_2": the test's name says which case failed.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
-    const Case cases[] = {
-        // Find and read: the search, both parameter readings, the parsing
-        // blocks; once every block is in, a device leaving costs nothing.
-        {Sequence::Find, Fault::Vanish, "<V", NotFound},
-        {Sequence::Find, Fault::Vanish, "<$:PS", M1},
-        {Sequence::Find, Fault::Vanish, "<$:PS@2", M1},
-        {Sequence::Find, Fault::Vanish, "<$:RS0", M2},
-        {Sequence::Find, Fault::Vanish, "<$:RS2@2", M2},
-        {Sequence::Find, Fault::Vanish, "<$:E1", {}},
-        {Sequence::Find, Fault::Silent, "<V", NotFound},
-        {Sequence::Find, Fault::Silent, "<$:PS@2", M1},
-        {Sequence::Find, Fault::Silent, "<$:RS1", M2},
-        // Send Setup: the quiet wait, each block's echo, the store and its
-        // acknowledge. A device gone before the write command reached it
-        // has not kept the blocks; a silent one cannot be told from a slow
-        // one, whose missing acknowledge does not count.
-        {Sequence::Send, Fault::Vanish, "<$:E0", M3},
-        {Sequence::Send, Fault::Vanish, "<$:PR", M3},
-        {Sequence::Send, Fault::Vanish, "<$:RR1", M3},
-        {Sequence::Send, Fault::Vanish, "<$:S", M3},
-        {Sequence::Send, Fault::Vanish, "<A", M3},
-        {Sequence::Send, Fault::Vanish, "<W", {}},
-        {Sequence::Send, Fault::Silent, "<$:PR", M3},
-        {Sequence::Send, Fault::Silent, "<$:RR2", M3},
-        {Sequence::Send, Fault::Silent, "<A", {}},
-        {Sequence::SendDetecting, Fault::Vanish, "<$:C", M3},
-        {Sequence::SendDetecting, Fault::Silent, "<$:C", M3},
-        // Set to Defaults: the reset itself, the acknowledge polls, the
-        // search and read that follow.
-        {Sequence::Reset, Fault::Vanish, "<Z", ResetNoAck},
-        {Sequence::Reset, Fault::Vanish, "<A@3", ResetNoAck},
-        {Sequence::Reset, Fault::Vanish, "<V", NotFound},
-        {Sequence::Reset, Fault::Vanish, "<$:RS1", M2},
-        {Sequence::Reset, Fault::Silent, "<Z", ResetNoAck},
-        // Information: without a model number there is nothing to show;
-        // the other lines are shown empty.
-        {Sequence::Identity, Fault::Vanish, "<#P", NoInformation},
-        {Sequence::Identity, Fault::Vanish, "<#M", NoInformation},
-        {Sequence::Identity, Fault::Vanish, "<#D", {}},
-        {Sequence::Identity, Fault::Silent, "<#M", NoInformation},
-    };
-
-    for (const Case& c : cases) {
-        const std::string what = std::string(Name(c.sequence)) + (c.fault == Fault::Vanish ? ", vanishing at " : ", silent at ") + c.at;
-        SCOPED_TRACE(what);
-        Profile().clear();
-
-        sim::Options options;
-        ASSERT_TRUE(sim::ParseFaultTrigger(c.at, c.fault == Fault::Vanish ? options.vanishAt : options.silentAt));
-        options.resetBusyMs = 0;
-        options.ackOnPoll = 5;  // a few polls go unanswered after a reset
-        if (c.sequence == Sequence::SendDetecting)
-            options.detected = {{9, 'E', 7, 2}};
-        KeyloomSimulator& device = Plug(options, DeviceSetup());
-
-        RecordingUi ui;
-        CKeyloom_AT_SetupDocData doc;
-        doc.Current = PageSetup();
-        if (c.sequence == Sequence::SendDetecting)
-            doc.Parameters().SetInputAutoBaud(1);
-        const SetupBlocks before = doc.Current;
-        CSerial_Com link(ui);
-        link.DevicePort = Com;
-        DeviceIdentity identity;
-
-        const auto start = std::chrono::steady_clock::now();
-        const auto cpuStart = ThreadCpuTime();
-        bool ok = false;
-        switch (c.sequence) {
-        case Sequence::Find: ok = link.Find(doc); break;
-        case Sequence::Send:
-        case Sequence::SendDetecting: ok = link.SendSetup(doc); break;
-        case Sequence::Reset: ok = link.ResetToDefaults(doc); break;
-        case Sequence::Identity: ok = link.OpenForIdentity() && link.ReadIdentity(identity); break;
-        }
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        const auto cpu = ThreadCpuTime() - cpuStart;
-
-        ASSERT_EQ(device.Vanished(), c.fault == Fault::Vanish) << "the fault never struck";
-        EXPECT_EQ(ok, c.message.isEmpty());
-        EXPECT_EQ(ui.messages, c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
-        EXPECT_FALSE(link.Engine.IsOpen());
-        EXPECT_EQ(ui.depth, 0);
-        // Generous beyond the sequence's own waits: a hang shows as tens of
-        // seconds, a busy wait as a processor kept busy for seconds.
-        EXPECT_LT(elapsed, Budget(c.sequence) + 5s);
-        EXPECT_LT(cpu, std::max<std::chrono::microseconds>(500ms, std::chrono::duration_cast<std::chrono::microseconds>(elapsed) / 4));
-
-        // The blocks keep what the sequence may leave in them.
-        switch (c.sequence) {
-        case Sequence::Find:
-            EXPECT_EQ(doc.Current, ok ? DeviceSetup() : SetupBlocks::FactoryDefaults());
-            EXPECT_EQ(doc.DeviceCopy, ok ? DeviceSetup() : SetupBlocks{});
-            break;
-        case Sequence::Send:
-        case Sequence::SendDetecting:
-            if (c.sequence == Sequence::Send) {
-                EXPECT_EQ(doc.Current, before);
-            }
-            EXPECT_EQ(doc.DeviceCopy, ok ? before : SetupBlocks{});
-            break;
-        case Sequence::Reset:
-            EXPECT_EQ(doc.Current, SetupBlocks::FactoryDefaults());
-            // Connected tells whether the reset's own search found the device.
-            EXPECT_EQ(link.Connected, c.message == ResetNoAck || c.message == NotFound ? 0 : 1);
-            break;
-        case Sequence::Identity:
-            if (ok) {
-                EXPECT_EQ(identity.Model, QStringLiteral("KLOM-AT"));
-                EXPECT_TRUE(identity.FirmwareDate.isEmpty());
-                EXPECT_TRUE(identity.SerialNumber.isEmpty());
-            }
-            break;
-        }
-
-        // Once the device is back, the same link finds it and reads what it
-        // holds.
-        KeyloomSimulator& back = PlugBack();
-        RecordingUi again;
-        CKeyloom_AT_SetupDocData next;
-        ASSERT_TRUE(link.Find(next)) << (again.messages.empty() ? std::string() : again.messages[0].toStdString());
-        EXPECT_TRUE(again.messages.empty());
-        EXPECT_EQ(link.DevicePort, Com);
-        EXPECT_EQ(next.Current, back.Blocks());
-        EXPECT_FALSE(link.Engine.IsOpen());
+    std::string name = std::string(Name(info.param.sequence)) + (info.param.fault == Fault::Vanish ? "_vanish_at_" : "_silent_at_");
+    for (const char* p = info.param.at; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (*p == '@')
+            name += '_';
     }
+    for (char& ch : name)
+        if (ch == ' ')
+            ch = '_';
+    return name;
 }
+
+class EverySequence : public LinkFaultTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(EverySequence, EndsWithItsMessageAndTheNextFindWorks)
+{
+    const Case& c = GetParam();
+
+    sim::Options options;
+    ASSERT_TRUE(sim::ParseFaultTrigger(c.at, c.fault == Fault::Vanish ? options.vanishAt : options.silentAt));
+    options.resetBusyMs = 0;
+    options.ackOnPoll = 5;  // a few polls go unanswered after a reset
+    if (c.sequence == Sequence::SendDetecting)
+        options.detected = {{9, 'E', 7, 2}};
+    KeyloomSimulator& device = Plug(options, DeviceSetup());
+
+    RecordingUi ui;
+    CKeyloom_AT_SetupDocData doc;
+    doc.Current = PageSetup();
+    if (c.sequence == Sequence::SendDetecting)
+        doc.Parameters().SetInputAutoBaud(1);
+    const SetupBlocks before = doc.Current;
+    const auto counting = std::make_shared<CountingPlatform>(velmora::serial::DefaultPlatform());
+    PlatformScope scope(counting);
+    CSerial_Com link(ui);
+    link.DevicePort = Com;
+    DeviceIdentity identity;
+
+    bool ok = false;
+    switch (c.sequence) {
+    case Sequence::Find: ok = link.Find(doc); break;
+    case Sequence::Send:
+    case Sequence::SendDetecting: ok = link.SendSetup(doc); break;
+    case Sequence::Reset: ok = link.ResetToDefaults(doc); break;
+    case Sequence::Identity: ok = link.OpenForIdentity() && link.ReadIdentity(identity); break;
+    }
+    const long looks = counting->Looks();
+    const long bytes = counting->Bytes();
+
+    ASSERT_EQ(device.Vanished(), c.fault == Fault::Vanish) << "the fault never struck";
+    EXPECT_EQ(ok, c.message.isEmpty());
+    EXPECT_EQ(ui.messages, c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
+    EXPECT_FALSE(link.Engine.IsOpen());
+    EXPECT_EQ(ui.depth, 0);
+    // Every wait sleeps until a byte comes or its time runs out: a few
+    // looks per byte and per wait. A wait that spins looks thousands of
+    // times during a single time-out, however slow the machine.
+    EXPECT_LE(looks, LooksPerByte * bytes + LooksForTheWaits) << "the link spins on the line instead of waiting";
+
+    // The blocks keep what the sequence may leave in them.
+    switch (c.sequence) {
+    case Sequence::Find:
+        EXPECT_EQ(doc.Current, ok ? DeviceSetup() : SetupBlocks::FactoryDefaults());
+        EXPECT_EQ(doc.DeviceCopy, ok ? DeviceSetup() : SetupBlocks{});
+        break;
+    case Sequence::Send:
+    case Sequence::SendDetecting:
+        if (c.sequence == Sequence::Send) {
+            EXPECT_EQ(doc.Current, before);
+        }
+        EXPECT_EQ(doc.DeviceCopy, ok ? before : SetupBlocks{});
+        break;
+    case Sequence::Reset:
+        EXPECT_EQ(doc.Current, SetupBlocks::FactoryDefaults());
+        // Connected tells whether the reset's own search found the device.
+        EXPECT_EQ(link.Connected, c.message == ResetNoAck || c.message == NotFound ? 0 : 1);
+        break;
+    case Sequence::Identity:
+        if (ok) {
+            EXPECT_EQ(identity.Model, QStringLiteral("KLOM-AT"));
+            EXPECT_TRUE(identity.FirmwareDate.isEmpty());
+            EXPECT_TRUE(identity.SerialNumber.isEmpty());
+        }
+        break;
+    }
+
+    // Once the device is back, the same link finds it and reads what it
+    // holds.
+    KeyloomSimulator& back = PlugBack();
+    const std::vector<QString> shown = ui.messages;
+    CKeyloom_AT_SetupDocData next;
+    ASSERT_TRUE(link.Find(next)) << (ui.messages.size() > shown.size() ? ui.messages.back().toStdString() : std::string());
+    EXPECT_EQ(ui.messages, shown);
+    EXPECT_EQ(link.DevicePort, Com);
+    EXPECT_EQ(next.Current, back.Blocks());
+    EXPECT_FALSE(link.Engine.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, EverySequence, ::testing::ValuesIn(FaultCases), CaseName);
 
 TEST_F(LinkFaultTest, ADeviceGoneBeforeTheStoreKeepsThePagesChanged)
 {
@@ -313,8 +330,9 @@ TEST_F(LinkFaultTest, ADeviceGoneBeforeTheStoreKeepsThePagesChanged)
 TEST_F(LinkFaultTest, ALineThatNeverGoesQuietDoesNotHoldUpTheSearch)
 {
     // Another kind of device streaming data on COM2, searched before the
-    // Keyloom AT on COM3. The stream goes on far longer than a search may
-    // take; should the search wait for a quiet line, it ends only then.
+    // Keyloom AT on COM3. The stream goes on until the search is over:
+    // should the search wait for a quiet line, it never ends, and the test's
+    // time-out reports it.
     PtyPair other;
     map_.Link(2, other.SlavePath());
     // Once the search has left COM2 nobody reads it: what does not fit is
@@ -322,8 +340,7 @@ TEST_F(LinkFaultTest, ALineThatNeverGoesQuietDoesNotHoldUpTheSearch)
     ::fcntl(other.Master(), F_SETFL, O_NONBLOCK);
     std::atomic<bool> stop{false};
     std::thread streaming([&] {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (!stop && std::chrono::steady_clock::now() < end) {
+        while (!stop) {
             [[maybe_unused]] const ssize_t n = ::write(other.Master(), "12.345 g\r\n", 10);
             std::this_thread::sleep_for(2ms);
         }
@@ -335,29 +352,26 @@ TEST_F(LinkFaultTest, ALineThatNeverGoesQuietDoesNotHoldUpTheSearch)
     // A longer quiet gap than the device's own, so that a stall of the
     // sending thread on a loaded machine cannot pass for the stream's end.
     link.Timing.QuietMs = 200;
-    const auto start = std::chrono::steady_clock::now();
     const bool found = link.Find(doc);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     stop = true;
     streaming.join();
     EXPECT_TRUE(found);
     EXPECT_EQ(link.DevicePort, Com);
     EXPECT_EQ(doc.Current, DeviceSetup());
-    EXPECT_LT(elapsed, 20s);
 }
 
 TEST_F(LinkFaultTest, EndlessDetectedSettingsDoNotHoldUpTheWrite)
 {
     // A faulty device answers the detected-settings request with valid
-    // records and never stops; it goes on far longer than a write may take.
+    // records and never stops (until the write is over: a write that waited
+    // for the end would never end, and the test's time-out reports it).
     PtyPair line;
     map_.Link(Com, line.SlavePath());
     ::fcntl(line.Master(), F_SETFL, O_NONBLOCK);  // never blocks on a line nobody reads
     std::atomic<bool> stop{false};
     std::thread device([&] {
-        const auto end = std::chrono::steady_clock::now() + 30s;
         std::string heard;
-        while (!stop && std::chrono::steady_clock::now() < end) {
+        while (!stop) {
             pollfd p{line.Master(), POLLIN, 0};
             if (::poll(&p, 1, 2) > 0) {
                 char buffer[256];
@@ -377,9 +391,7 @@ TEST_F(LinkFaultTest, EndlessDetectedSettingsDoNotHoldUpTheWrite)
     doc.Parameters().SetInputBaudCode(9);
     CSerial_Com link(ui);
     link.DevicePort = Com;
-    const auto start = std::chrono::steady_clock::now();
     const bool sent = link.SendSetup(doc);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     stop = true;
     device.join();
     EXPECT_FALSE(sent);  // the stream goes on where the echoes belong
@@ -387,7 +399,6 @@ TEST_F(LinkFaultTest, EndlessDetectedSettingsDoNotHoldUpTheWrite)
     EXPECT_EQ(doc.Parameters().InputBaudCode(), 5);  // the records read were used
     EXPECT_EQ(doc.Parameters().InputParity(), 'N');
     EXPECT_FALSE(link.Engine.IsOpen());
-    EXPECT_LT(elapsed, 20s);
 }
 
 TEST(FaultTriggerText, ParsesCommandAndOccurrence)
@@ -430,7 +441,7 @@ protected:
     {
         if (sim_.state() != QProcess::NotRunning) {
             sim_.terminate();
-            sim_.waitForFinished(5000);
+            sim_.waitForFinished(20000);
         }
     }
     // Starts it as COM6 and returns the line it announced.
@@ -441,7 +452,7 @@ protected:
     }
     QString NextLine()
     {
-        while (!sim_.canReadLine() && sim_.waitForReadyRead(10000)) {}
+        while (!sim_.canReadLine() && sim_.waitForReadyRead(20000)) {}
         return QString::fromLatin1(sim_.readLine()).trimmed();
     }
     std::filesystem::path Entry() const { return std::filesystem::path(map_.MapFolder()) / "com6"; }
@@ -481,7 +492,7 @@ TEST_F(SimulatorProgramTest, VanishingForGoodEndsTheProgramAndItsEntry)
     CSerial_Com link(ui);
     EXPECT_FALSE(link.Find(doc));
     EXPECT_EQ(NextLine(), QStringLiteral("vanished"));
-    ASSERT_TRUE(sim_.waitForFinished(5000));
+    ASSERT_TRUE(sim_.waitForFinished(20000));
     EXPECT_EQ(sim_.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Entry())));
 }
@@ -517,13 +528,13 @@ TEST(SimulatorProgramOptions, BadFaultValuesAreNamed)
     for (const Case& c : cases) {
         QProcess sim;
         sim.start(QStringLiteral(KEYLOOM_SIM), c.arguments);
-        ASSERT_TRUE(sim.waitForFinished(5000));
+        ASSERT_TRUE(sim.waitForFinished(20000));
         EXPECT_EQ(sim.exitCode(), 2) << c.expected;
         EXPECT_TRUE(QString::fromLatin1(sim.readAllStandardError()).contains(QLatin1String(c.expected))) << c.expected;
     }
     QProcess help;
     help.start(QStringLiteral(KEYLOOM_SIM), {QStringLiteral("--help")});
-    ASSERT_TRUE(help.waitForFinished(5000));
+    ASSERT_TRUE(help.waitForFinished(20000));
     const QString usage = QString::fromLatin1(help.readAllStandardOutput());
     for (const char* option : {"--vanish-at CMD[@N]", "--silent-at CMD[@N]", "--back-after MS"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
