@@ -322,8 +322,9 @@ TEST(NetDevice, WritesNeverBlockAndEveryByteArrivesOnce)
         data.insert(data.end(), block.begin(), block.end());
     data.insert(data.end(), block.begin(), block.begin() + static_cast<long>(taken - data.size()));
     const std::string encoded = net::TelnetCodec::EncodeData(data.data(), data.size());
-    std::vector<unsigned char> expected = { 255, 251, 0, 255, 253, 0, 255, 251, 3, 255, 253, 3, 255, 251, 44 };
-    expected.insert(expected.end(), encoded.begin(), encoded.end());
+    const std::string opening("\xFF\xFB\x00\xFF\xFD\x00\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x2C", 15);
+    const std::string wire = opening + encoded;
+    const std::vector<unsigned char> expected(wire.begin(), wire.end());
     std::vector<unsigned char> got;
     std::thread reader([&] { got = server.Receive(expected.size()); });
     EXPECT_TRUE(WaitFor([&] { return device->OutQueue() == 0; }));
