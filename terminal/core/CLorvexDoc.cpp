@@ -290,13 +290,15 @@ bool CLorvexDoc::SaveConfiguration(const QString& path)
 bool CLorvexDoc::LoadStartupConfiguration()
 {
     LoadDefaultConfiguration();
-    if (options_.CommandSetCode == CustomerSet)
-        return false;
     const QString path = DefaultParametersPath();
-    if (!QFileInfo(path).isFile())
+    const bool exists = QFileInfo(path).isFile();
+    KeepDefaultFile = exists;
+    if (options_.CommandSetCode == CustomerSet || !exists)
         return false;
     bool opened = false;
-    return ReadFile(path, opened);
+    const bool read = ReadFile(path, opened);
+    KeepDefaultFile = !read;
+    return read;
 }
 
 bool CLorvexDoc::SaveDefaultParameters()

@@ -49,6 +49,10 @@ public:
     int DefaultConfigActive = 1;
     // The set the configuration had when the command line replaced it, or -1.
     int RememberedCommandSet = -1;
+    // The default-parameters file existed at start-up but this run did not
+    // read it (a customer set, a locked or an invalid file): closing must
+    // not replace the user's own defaults with what this run holds.
+    bool KeepDefaultFile = false;
 
     // True when the record differs from the saved copy, byte for byte.
     bool IsChanged() const { return Record != SavedCopy; }
@@ -90,7 +94,7 @@ public:
     // Start-up: the defaults, then, unless a customer set is active
     // (CommandSetCode 9), the default-parameters file if it exists and can be
     // opened exclusively. Silent. Returns whether that file was read and
-    // valid.
+    // valid; sets KeepDefaultFile when it exists but was not read.
     bool LoadStartupConfiguration();
 
     // Saves the record into the default-parameters file, creating its folder

@@ -16,6 +16,7 @@
 #include "common/ui/ProductInfo.h"
 #include "common/ui/RecentFiles.h"
 #include "common/ui/Shell.h"
+#include "common/ui/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,7 @@ CLorvexApp::CLorvexApp() = default;
 CLorvexApp::~CLorvexApp()
 {
     // The view goes with the frame; nothing may poll a dead document.
+    signals_.reset();
     helpRouter_.reset();
     frame_.reset();
     document_.reset();
@@ -49,6 +51,10 @@ bool CLorvexApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora Systems"));
     QCoreApplication::setApplicationName(QStringLiteral("Lorvex"));
     QApplication::setApplicationDisplayName(QString());
+
+    // Logout, kill or Ctrl+C: File > Exit without questions, from the
+    // start on (the port may be open before the window shows).
+    signals_ = std::make_unique<ui::TerminationSignals>();
 
     // The user's guide sits beside the program.
     ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
@@ -66,6 +72,7 @@ bool CLorvexApp::InitInstance(const QStringList& arguments)
 
     frame_ = std::make_unique<CMainFrame>(this);
     MainFrame = frame_.get();
+    signals_->SetFrame(frame_.get());
     // F1 anywhere: the open dialog's context, else the frame's (which the
     // dialogs set while they are open).
     helpRouter_ = std::make_unique<ui::HelpRouter>(
@@ -89,6 +96,10 @@ bool CLorvexApp::InitInstance(const QStringList& arguments)
     if (!Options.NoSplash) {
         ui::CSplash_Dlg splash(frame_.get());
         splash.exec();
+        // Ended during the splash: the window is gone before the
+        // application's loop runs, which must then end at once.
+        if (ui::TerminationSignals::Ending())
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 
 namespace velmora::ui {
 class HelpRouter;
+class TerminationSignals;
 }
 
 namespace velmora::lorvex {
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<CLorvexDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<ui::HelpRouter> helpRouter_;
+    std::unique_ptr<ui::TerminationSignals> signals_;
     bool modified_ = false;
     QString pathName_;
 };

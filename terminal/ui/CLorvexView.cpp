@@ -8,7 +8,9 @@
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/CUserCmdScreen.h"
 #include "terminal/ui/CVideoScreen.h"
+#include "terminal/ui/PaneFocusKeys.h"
 
+#include "common/ui/Captions.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProductInfo.h"
 #include "common/ui/Shell.h"
@@ -81,6 +83,10 @@ CLorvexView::CLorvexView(CLorvexApp* app, QWidget* parent)
     if (app_)
         app_->View = this;
     form_.status->Bind(&session_);
+    // Ctrl+Tab and Ctrl+Shift+Tab lead out of the two panes.
+    auto* paneKeys = new PaneFocusKeys(this);
+    form_.commScreen->installEventFilter(paneKeys);
+    form_.localScreen->installEventFilter(paneKeys);
     ConnectControls();
 }
 
@@ -386,6 +392,9 @@ void CLorvexView::ApplySerialSettings(const LineSettings& settings)
         }
         UpdatePortLabel();
         CopySettingsToSession();
+        // A failure message shows under the title of the port it is about.
+        if (app_)
+            app_->UpdateTitle();
         ConnectPort(true, true);
     }
     if (app_)
@@ -545,13 +554,14 @@ void CLorvexView::UpdateCommandButtons()
     if (!cfg)
         return;
     const int set = CurrentSet(*cfg);
-    form_.userCommandGroup->setTitle(LongSetName(cfg->CommandSetName(set)) + QStringLiteral(": "));
+    // A set name is shown as typed: "&" is no mnemonic here.
+    form_.userCommandGroup->setTitle(ui::LiteralCaption(LongSetName(cfg->CommandSetName(set)) + QStringLiteral(": ")));
     for (int i = 0; i < CMainForm::UserCommandCount; ++i) {
         QPushButton* button = form_.userCommands[static_cast<size_t>(i)];
         const QString label = cfg->ButtonLabel(set, i);
         button->setEnabled(!label.isEmpty());
         // A label is shown as it is: "&" is no mnemonic here.
-        button->setText(label.isEmpty() ? QStringLiteral("Undefined") : QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setText(label.isEmpty() ? QStringLiteral("Undefined") : ui::LiteralCaption(label));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "common/ui/FrameCommands.h"
 #include "common/ui/HelpWindow.h"
 
+#include "common/ui/TerminationSignals.h"
+#include "common/ui/ThemeIcons.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 
 namespace velmora::lorvex {
@@ -147,24 +148,31 @@ void CMainFrame::BuildToolBar()
     QToolBar* bar = addToolBar(QStringLiteral("Standard"));
     bar->setObjectName(QStringLiteral("Standard"));
     bar->setMovable(true);
-    const std::pair<int, QStyle::StandardPixmap> icons[] = {
-        {ID_FILE_NEW, QStyle::SP_FileIcon},        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {0, QStyle::SP_CustomBase},
-        {ID_FILE_PRINT, QStyle::SP_FileDialogDetailedView}, {0, QStyle::SP_CustomBase},
-        {ID_EDIT_CUT, QStyle::SP_DialogDiscardButton}, {ID_EDIT_COPY, QStyle::SP_FileDialogContentsView},
-        {ID_EDIT_PASTE, QStyle::SP_DialogApplyButton}};
+    // The desktop's pictures by their standard names; ours where it has none.
+    const std::pair<int, const char*> icons[] = {
+        {ID_FILE_NEW, "document-new"}, {ID_FILE_OPEN, "document-open"}, {ID_FILE_SAVE, "document-save"},
+        {0, nullptr},
+        {ID_FILE_PRINT, "document-print"},
+        {0, nullptr},
+        {ID_EDIT_CUT, "edit-cut"}, {ID_EDIT_COPY, "edit-copy"}, {ID_EDIT_PASTE, "edit-paste"}};
     for (const auto& [id, icon] : icons) {
         if (id == 0) {
             bar->addSeparator();
             continue;
         }
         QAction* action = Action(id);
-        action->setIcon(style()->standardIcon(icon));
+        action->setIcon(ui::ThemeIcon(QString::fromLatin1(icon)));
         bar->addAction(action);
     }
 }
 
 void CMainFrame::BuildStatusBar()
+    // Menu entries that have a standard picture show it too.
+    const std::pair<int, const char*> menuIcons[] = {
+        {ID_FILE_SAVE_AS, "document-save-as"}, {ID_APP_EXIT, "application-exit"}, {ID_EDIT_UNDO, "edit-undo"},
+        {ID_HELP_TOPICS, "help-contents"},     {ID_APP_ABOUT, "help-about"}};
+    for (const auto& [id, icon] : menuIcons)
+        Action(id)->setIcon(ui::ThemeIcon(QString::fromLatin1(icon)));
 {
     statusBar()->showMessage(QStringLiteral("Ready"));
     for (const char* key : {"CAP", "NUM", "SCRL"}) {
@@ -303,8 +311,19 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     if (document_->DefaultConfigActive) {
-        // Changed default settings are kept for the next start, silently.
-        document_->SaveDefaultParameters();
+        // Changed default settings are kept for the next start, silently;
+        // but a default file this run did not read (a customer set, a
+        // locked or unreadable file) holds the user's own defaults and is
+        // never replaced by what this run holds.
+        if (!document_->KeepDefaultFile)
+            document_->SaveDefaultParameters();
+        app_->SetModified(false);
+        event->accept();
+        return;
+    }
+    if (ui::TerminationSignals::Ending()) {
+        // Ended by a signal: nobody can answer the save prompt; the named
+        // file stays as it is on disk.
         app_->SetModified(false);
         event->accept();
         return;

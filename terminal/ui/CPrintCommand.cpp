@@ -5,6 +5,7 @@
 
 #include "common/ui/MessageBox.h"
 
+#include <QEvent>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -16,6 +17,26 @@ const QString CPrintCommand::NothingToPrintText = QStringLiteral("Nothing availa
 const QString CPrintCommand::PrintFailedText = QStringLiteral("Unable to print the communications window.     ");
 
 CPrintCommand::CPrintCommand(QWidget* messageParent) : parent_(messageParent), chooser_(&CPrintCommand::ShowPrintDialog) {}
+
+namespace {
+
+// Keeps a widget hidden whenever its dialog shows it again. The print
+// dialog of some platforms shows its page-range group whatever the options
+// say; the page is fixed, so there is no range to choose.
+class KeepHidden : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            QMetaObject::invokeMethod(static_cast<QWidget*>(watched), &QWidget::hide, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 bool CPrintCommand::ShowPrintDialog(QPrinter& printer, QWidget* parent)
 {
@@ -30,6 +51,10 @@ bool CPrintCommand::ShowPrintDialog(QPrinter& printer, QWidget* parent)
                  QAbstractPrintDialog::PrintCurrentPage);
     options |= QAbstractPrintDialog::PrintToFile;
     dialog.setOptions(options);
+    if (QWidget* range = dialog.findChild<QWidget*>(QStringLiteral("gbPrintRange"))) {
+        range->hide();
+        range->installEventFilter(new KeepHidden(range));
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

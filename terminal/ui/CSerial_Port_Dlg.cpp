@@ -69,6 +69,8 @@ CSerial_Port_Dlg::CSerial_Port_Dlg(QWidget* parent)
     list_->setShowGrid(true);
     list_->setWordWrap(false);
     list_->setMinimumSize(360, 150);
+    // The description takes the width the port names leave.
+    list_->horizontalHeader()->setStretchLastSection(true);
     portsLayout->addWidget(list_);
     outer->addWidget(portsBox, 0, 0, 1, 2);
 
@@ -156,6 +158,9 @@ void CSerial_Port_Dlg::OnInitDialog()
                 found = row;
         if (found >= 0) {
             list_->item(found, 0)->setCheckState(Qt::Checked);  // runs OnItemChanged
+            // The keyboard starts on the ticked port: Space there unticks
+            // it rather than ticking the first row.
+            list_->setCurrentCell(found, 0);
             list_->scrollToItem(list_->item(found, 0));
         } else {
             PortNumber = -1;

@@ -2,6 +2,7 @@
 
 #include "terminal/ui/ControlIds.h"
 
+#include "common/ui/Captions.h"
 #include "common/ui/DialogPlacement.h"
 
 #include <QApplication>
@@ -156,7 +157,7 @@ CSetup_Dlg::CSetup_Dlg(const CConfigRecord& record, bool customerSetActive, std:
 QString CSetup_Dlg::ButtonText(const QString& name)
 {
     // A set name is shown as it is: "&" is no mnemonic here.
-    return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return ui::LiteralCaption(name);
 }
 
 void CSetup_Dlg::OnInitDialog()
@@ -213,7 +214,7 @@ bool CSetup_Dlg::ButtonEditable(int button) const
 void CSetup_Dlg::ShowSet(int set)
 {
     Record.SetCurrentSet(static_cast<uint8_t>(set));
-    commandsGroup_->setTitle(Record.CommandSetName(set) + QStringLiteral(": "));
+    commandsGroup_->setTitle(ButtonText(Record.CommandSetName(set) + QStringLiteral(": ")));
     for (int b = 0; b < CConfigRecord::ButtonCount; ++b) {
         QLineEdit* label = labels_[static_cast<size_t>(b)];
         QLineEdit* command = commands_[static_cast<size_t>(b)];
@@ -237,7 +238,7 @@ void CSetup_Dlg::StoreSetName(int index)
         const QString name = box->text().trimmed();
         if (!name.isEmpty()) {
             Record.SetCommandSetName(set, name.left(NameLength));
-            commandsGroup_->setTitle(Record.CommandSetName(set) + QStringLiteral(": "));
+            commandsGroup_->setTitle(ButtonText(Record.CommandSetName(set) + QStringLiteral(": ")));
         }
     }
     // A blank entry brings the stored name back.

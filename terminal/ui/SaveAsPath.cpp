@@ -13,11 +13,11 @@ namespace {
 const char* const kTitle = "Save Lorvex Configuration File As";
 const char* const kFilter = "Lorvex Configuration Files (*.lvx)";
 
-bool Confirm(QWidget* parent, const QString& name, const QString& text)
+bool Confirm(QWidget* parent, const QString& name, const QString& text, QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kTitle), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(name);
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(defaultButton);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -55,8 +55,10 @@ QString AskSaveAsPath(QWidget* parent, const QString& start)
             ui::ShowMessage(parent, QStringLiteral("%1\nPath does not exist.\nCheck the path and try again.").arg(info.absolutePath()));
             continue;
         }
-        const bool confirmed = info.exists() ? Confirm(parent, QStringLiteral("OverwritePrompt"), OverwriteQuestion(path))
-                                             : Confirm(parent, QStringLiteral("CreatePrompt"), CreateQuestion(path));
+        // Replacing a file is the risky answer; a new name was chosen on
+        // purpose, so creating it is the default.
+        const bool confirmed = info.exists() ? Confirm(parent, QStringLiteral("OverwritePrompt"), OverwriteQuestion(path), QMessageBox::No)
+                                             : Confirm(parent, QStringLiteral("CreatePrompt"), CreateQuestion(path), QMessageBox::Yes);
         if (confirmed)
             return path;
     }

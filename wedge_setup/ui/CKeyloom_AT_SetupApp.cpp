@@ -17,6 +17,7 @@
 #include "common/ui/ProductInfo.h"
 #include "common/ui/RecentFiles.h"
 #include "common/ui/Shell.h"
+#include "common/ui/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,7 @@ CKeyloom_AT_SetupApp::CKeyloom_AT_SetupApp() = default;
 
 CKeyloom_AT_SetupApp::~CKeyloom_AT_SetupApp()
 {
+    signals_.reset();
     helpRouter_.reset();
     // The view (with the link) goes with the frame, before the document.
     frame_.reset();
@@ -49,6 +51,10 @@ bool CKeyloom_AT_SetupApp::InitInstance(const QStringList& arguments)
     // The window titles are set in full; nothing is appended to them.
     QApplication::setApplicationDisplayName(QString());
 
+    // Logout, kill or Ctrl+C: File > Exit without questions, from the
+    // start on.
+    signals_ = std::make_unique<ui::TerminationSignals>();
+
     ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     SetupCommandLine commandLine;
@@ -61,6 +67,9 @@ bool CKeyloom_AT_SetupApp::InitInstance(const QStringList& arguments)
     Document = document_.get();
     frame_ = std::make_unique<CMainFrame>(*this);
     MainFrame = frame_.get();
+    // Once a running device sequence has finished (its port released, a
+    // terminal told to take its port back).
+    signals_->SetFrame(frame_.get(), [this] { return !View || !View->SequenceRunning(); });
     auto* view = new CKeyloom_AT_SetupView(*this, frame_.get());
     frame_->setCentralWidget(view);
     Document->OnNewDocument();

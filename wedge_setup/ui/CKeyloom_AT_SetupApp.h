@@ -12,6 +12,7 @@
 
 namespace velmora::ui {
 class HelpRouter;
+class TerminationSignals;
 }
 
 namespace velmora::keyloom {
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<CKeyloom_AT_SetupDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<ui::HelpRouter> helpRouter_;
+    std::unique_ptr<ui::TerminationSignals> signals_;
 };
 
 } // namespace velmora::keyloom

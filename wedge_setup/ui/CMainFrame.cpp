@@ -6,6 +6,8 @@
 
 #include "common/ipc/WindowDirectory.h"
 #include "common/ui/FrameCommands.h"
+#include "common/ui/TerminationSignals.h"
+#include "common/ui/ThemeIcons.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 
 namespace velmora::keyloom {
@@ -159,20 +160,28 @@ void CMainFrame::BuildToolBar()
     bar->setFloatable(false);
     bar->toggleViewAction()->setEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
-        {ID_FILE_NEW, QStyle::SP_FileIcon},     {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton}, {0, QStyle::SP_CustomBase},
-        {ID_LAUNCH_TERMINAL, QStyle::SP_ComputerIcon}, {0, QStyle::SP_CustomBase},
-        {ID_SEND_SETUP, QStyle::SP_ArrowForward}};
+    // The desktop's pictures by their standard names; ours where it has none.
+    const std::pair<int, const char*> buttons[] = {
+        {ID_FILE_NEW, "document-new"}, {ID_FILE_OPEN, "document-open"}, {ID_FILE_SAVE, "document-save"},
+        {0, nullptr},
+        {ID_LAUNCH_TERMINAL, "utilities-terminal"},
+        {0, nullptr},
+        {ID_SEND_SETUP, "document-send"}};
     for (const auto& [id, icon] : buttons) {
         if (id == 0) {
             bar->addSeparator();
             continue;
         }
         QAction* action = Action(id);
-        action->setIcon(style()->standardIcon(icon));
+        action->setIcon(ui::ThemeIcon(QString::fromLatin1(icon)));
         bar->addAction(action);
     }
+    // Menu entries that have a standard picture show it too.
+    const std::pair<int, const char*> menuIcons[] = {
+        {ID_FILE_SAVE_AS, "document-save-as"}, {ID_APP_EXIT, "application-exit"},
+        {ID_HELP_HELP, "help-contents"},       {ID_APP_ABOUT, "help-about"}};
+    for (const auto& [id, icon] : menuIcons)
+        Action(id)->setIcon(ui::ThemeIcon(QString::fromLatin1(icon)));
 }
 
 void CMainFrame::BuildStatusBar()
@@ -215,6 +224,12 @@ void CMainFrame::OnHelp()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Ended by a signal: nobody can answer the save prompt; an unsaved
+    // setup is left as the file on disk holds it.
+    if (ui::TerminationSignals::Ending()) {
+        event->accept();
+        return;
+    }
     if (app_.SaveModified())
         event->accept();
     else
