@@ -200,6 +200,10 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
         connect(view_, &CLorvexView::StatusNote, this, [this](const QString& text, int timeoutMs) {
             statusBar()->showMessage(text, timeoutMs);
         });
+    // A port opened by anyone (the user, the watcher) is no longer one a
+    // request released.
+    if (view_)
+        connect(&view_->Session(), &CPortSession::Opened, this, [this] { portRequests_.Forget(); });
     UpdateCommandStates();
 }
 
@@ -268,33 +272,24 @@ int CMainFrame::OnPortRequest(int wParam, int lParam)
     if (!document_ || !view_)
         return 1;
     CPortSession& session = view_->Session();
-    const bool samePort = (lParam & 0xFF) == session.Settings().port;
-    // A released port is not reconnected behind the other program's back;
-    // taking it back resumes the look for a device that is still lost.
+    const bool samePort = CPortRequests::NamesPort(lParam, session.Settings().port);
+    // Only a port this terminal released for a request is taken back: one
+    // the user closed, or that never opened, stays closed. A released port
+    // is not reconnected behind the other program's back; taking it back
+    // resumes the look for a device that is still lost.
     CPortWatcher& watcher = view_->Watcher();
-    switch (wParam) {
-    case ipc::PortRequestReleasePort:
-        if (samePort) {
-            watcher.Release();
-            session.Close(CloseReason::PortRequest);
-        }
-        break;
-    case ipc::PortRequestTakeBackPort:
-        if (samePort) {
-            view_->ConnectPort(false, false);
-            watcher.TakeBack();
-        }
-        break;
-    case ipc::PortRequestRelease:
+    const bool named = wParam == ipc::PortRequestReleasePort || wParam == ipc::PortRequestTakeBackPort;
+    const bool release = wParam == ipc::PortRequestReleasePort || wParam == ipc::PortRequestRelease;
+    const bool takeBack = wParam == ipc::PortRequestTakeBackPort || wParam == ipc::PortRequestTakeBack;
+    const CPortRequests::Action action = portRequests_.Handle(wParam, lParam, session.IsOpen(), session.Settings().port);
+    if (release && (samePort || !named)) {
         watcher.Release();
-        session.Close(CloseReason::PortRequest);
-        break;
-    case ipc::PortRequestTakeBack:
-        view_->ConnectPort(false, false);
+        if (action == CPortRequests::Action::Close)
+            session.Close(CloseReason::PortRequest);
+    } else if (takeBack && (samePort || !named)) {
+        if (action == CPortRequests::Action::Reopen)
+            view_->ConnectPort(false, false);
         watcher.TakeBack();
-        break;
-    default:
-        break;
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "terminal/ui/ControlIds.h"
+#include "terminal/core/CPortRequests.h"
 #include "common/ui/FrameCommands.h"
 
 #include <QMainWindow>
@@ -82,6 +83,7 @@ private:
     CLorvexDoc* document_ = nullptr;
     CLorvexView* view_ = nullptr;
     std::unique_ptr<ipc::WindowDirectory> directory_;
+    CPortRequests portRequests_;  // a port released for a request, to take back
     std::function<void()> printHandler_;
     ui::RecentFileEntries recentFiles_;
 };
