@@ -121,7 +121,7 @@ TEST(BlockRules, RemovalSelectionKeepsAscendingCodesAndAtMostTwenty)
     ParameterBlock p;
     std::fill(p.RemoveChars().begin(), p.RemoveChars().end(), 99);
     // Entries 64 ('A'), 0 (code 1) and 43 (','), clicked in that order.
-    EXPECT_EQ(r::ApplyRemoveSelection(p, {64, 0, 43}, 43), -1);
+    EXPECT_TRUE(r::ApplyRemoveSelection(p, {64, 0, 43}, 43).empty());
     EXPECT_EQ(p.RemoveCount(), 3);
     std::array<uint8_t, 20> expected{};
     expected[0] = 1;
@@ -133,7 +133,7 @@ TEST(BlockRules, RemovalSelectionKeepsAscendingCodesAndAtMostTwenty)
     std::vector<int> selected;
     for (int e = 0; e < 21; ++e)
         selected.push_back(e * 5);
-    EXPECT_EQ(r::ApplyRemoveSelection(p, selected, 50), 50);
+    EXPECT_EQ(r::ApplyRemoveSelection(p, selected, 50), std::vector<int>{50});
     EXPECT_EQ(p.RemoveCount(), 20);
     EXPECT_EQ(p.RemoveChars()[9], 46);   // entry 45
     EXPECT_EQ(p.RemoveChars()[10], 56);  // entry 55: entry 50 was dropped

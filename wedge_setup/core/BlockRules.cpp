@@ -91,17 +91,36 @@ void SetCommaToCr(ParameterBlock& block, bool on)
         block.SetReplaceCommaToTab(0);
 }
 
-int ApplyRemoveSelection(ParameterBlock& block, std::vector<int> selectedEntries, int caretEntry)
+std::vector<int> ApplyRemoveSelection(ParameterBlock& block, std::vector<int> selectedEntries, int caretEntry)
 {
-    constexpr int MaxCodes = ParameterBlock::RemoveCharsWidth;
+    constexpr size_t MaxCodes = ParameterBlock::RemoveCharsWidth;
     std::sort(selectedEntries.begin(), selectedEntries.end());
     selectedEntries.erase(std::unique(selectedEntries.begin(), selectedEntries.end()), selectedEntries.end());
-    int deselect = -1;
-    if (static_cast<int>(selectedEntries.size()) > MaxCodes) {
-        deselect = caretEntry;
-        selectedEntries.erase(std::remove(selectedEntries.begin(), selectedEntries.end(), caretEntry), selectedEntries.end());
-        if (static_cast<int>(selectedEntries.size()) > MaxCodes)
-            selectedEntries.resize(MaxCodes);
+    std::vector<int> deselect;
+    if (selectedEntries.size() > MaxCodes) {
+        // What the block held stays (never more than 20 entries); the
+        // newcomers fill what is left.
+        const auto codes = block.RemoveChars();
+        const size_t held = std::min<size_t>(block.RemoveCount(), codes.size());
+        std::vector<int> before;
+        for (size_t i = 0; i < held; ++i)
+            before.push_back(PlainListEntry(codes[i]));
+        const auto wasHeld = [&before](int entry) {
+            return std::find(before.begin(), before.end(), entry) != before.end();
+        };
+        std::vector<int> keep;
+        std::vector<int> added;
+        for (int entry : selectedEntries)
+            (wasHeld(entry) ? keep : added).push_back(entry);
+        // The entry just clicked is the first to go.
+        const auto caret = std::find(added.begin(), added.end(), caretEntry);
+        if (caret != added.end())
+            std::rotate(caret, caret + 1, added.end());
+        for (int entry : added)
+            (keep.size() < MaxCodes ? keep : deselect).push_back(entry);
+        std::sort(keep.begin(), keep.end());
+        std::sort(deselect.begin(), deselect.end());
+        selectedEntries = std::move(keep);
     }
     block.SetRemoveCount(static_cast<uint8_t>(selectedEntries.size()));
     auto codes = block.RemoveChars();

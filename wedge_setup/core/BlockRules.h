@@ -35,8 +35,11 @@ void SetCommaToCr(ParameterBlock& block, bool on);
 // The removal list changed its selection: `selectedEntries` are the selected
 // list entries (entry i is code i + 1) and `caretEntry` the one just clicked.
 // Stores the count and the codes in ascending order followed by zeros, never
-// more than 20. Returns the entry the list must deselect, or -1.
-int ApplyRemoveSelection(ParameterBlock& block, std::vector<int> selectedEntries, int caretEntry);
+// more than 20. However the selection grew (one click, a drag, select-all),
+// the entries the block held before stay, then new ones in list order with
+// the caret's entry last, up to 20. Returns the entries the list must
+// deselect (ascending), so that it shows exactly the stored codes.
+std::vector<int> ApplyRemoveSelection(ParameterBlock& block, std::vector<int> selectedEntries, int caretEntry);
 // "Clear": no code selected; the old codes stay behind the count.
 void ClearRemoveSelection(ParameterBlock& block);
 

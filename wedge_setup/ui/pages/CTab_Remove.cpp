@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -160,11 +161,17 @@ void CTab_Remove::OnSelectionChanged()
         if (list_->item(i)->isSelected())
             selected.push_back(i);
     }
-    const int deselect = rules::ApplyRemoveSelection(Block(), selected, list_->currentRow());
-    if (deselect >= 0) {
-        // The entry just picked is one too many: the list never keeps more.
+    const std::vector<int> deselect = rules::ApplyRemoveSelection(Block(), selected, list_->currentRow());
+    if (!deselect.empty()) {
+        // Entries past the twentieth: the list never keeps more than the
+        // block stores, whether one click or a drag or select-all added them.
+        QItemSelection extra;
+        for (int entry : deselect) {
+            const QModelIndex index = list_->model()->index(entry, 0);
+            extra.select(index, index);
+        }
         applying_ = true;
-        list_->item(deselect)->setSelected(false);
+        list_->selectionModel()->select(extra, QItemSelectionModel::Deselect);
         applying_ = false;
     }
     ShowCount();
