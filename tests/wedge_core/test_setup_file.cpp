@@ -39,6 +39,21 @@ SetupBlocks Patterned()
     return b;
 }
 
+// The file of Patterned(), built by hand: the header (version 1, header 32,
+// parameter block 128, parsing block 112, three of them), the parameter
+// block, then the parsing blocks of groups 1, 2 and 3, each byte by its
+// pattern, so a block written in the wrong place or order shows.
+QByteArray PatternedImage()
+{
+    QByteArray image = QByteArray::fromHex("0100200080007000") + QByteArray(1, 3) + QByteArray(23, 0);
+    for (int i = 0; i < 128; ++i)
+        image += static_cast<char>(static_cast<uint8_t>(i * 7 + 1));
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < 112; ++i)
+            image += static_cast<char>(static_cast<uint8_t>(i * 3 + g * 50 + 2));
+    return image;
+}
+
 QString Path(const TempDir& dir, const char* name)
 {
     return QString::fromStdString(dir.File(name));
@@ -85,7 +100,24 @@ TEST(SetupFile, SaveAndReopenReproduceEveryByte)
     EXPECT_EQ(opened.OpenedFromFile, 1);
     EXPECT_EQ(opened.DeviceCompareState, -1);  // the device copy is not touched
     EXPECT_EQ(opened.DiffersFromDevice(), 1);
-    EXPECT_EQ(EncodeSetupFile(opened.Current), ReadAll(path));
+    EXPECT_EQ(ReadAll(path), PatternedImage());
+}
+
+TEST(SetupFile, ReadsTheBlocksFromTheirPlaces)
+{
+    TempDir dir;
+    const QString path = Path(dir, "golden.KLom_AT");
+    WriteAll(path, PatternedImage());
+    CKeyloom_AT_SetupDocData opened;
+    QString error;
+    ASSERT_TRUE(ReadSetupFile(path, opened, error)) << error.toStdString();
+    EXPECT_EQ(opened.Current.Parameters.bytes[0], 1);
+    EXPECT_EQ(opened.Current.Parameters.bytes[127], static_cast<uint8_t>(127 * 7 + 1));
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(opened.Current.Parsing[static_cast<size_t>(g)].bytes[0], g * 50 + 2) << "group " << g + 1;
+        EXPECT_EQ(opened.Current.Parsing[static_cast<size_t>(g)].bytes[111], static_cast<uint8_t>(111 * 3 + g * 50 + 2)) << "group " << g + 1;
+    }
+    EXPECT_EQ(opened.Current, Patterned());
 }
 
 TEST(SetupFile, BadFilesAreRejectedWithTheirMessageAndLeaveTheBlocks)
