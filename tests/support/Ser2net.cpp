@@ -108,6 +108,10 @@ void Ser2netServer::Start()
             dup2(log, STDOUT_FILENO);
             dup2(log, STDERR_FILENO);
         }
+        // The test's own descriptors (a pseudo-terminal's master above all)
+        // must not stay open in the server, or closing them would not hang
+        // the line up.
+        close_range(3, ~0U, 0);
         execl(program.c_str(), program.c_str(), "-n", "-d", "-c", configFile.c_str(), "-P", pidFile.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
