@@ -16,6 +16,7 @@ void CScreenLines::Clear()
     lines_.emplace_back();
     characters_ = 0;
     longest_ = 0;
+    lastShownLength_ = 0;
 }
 
 void CScreenLines::AddToLast(const char16_t* chars, qsizetype count, uint32_t rgb)
@@ -44,7 +45,8 @@ void CScreenLines::AddToLast(const char16_t* chars, qsizetype count, uint32_t rg
             line->text[at + static_cast<size_t>(i)] = static_cast<char>(chars[done + i] & 0xFF);
         done += n;
         characters_ += n;
-        longest_ = std::max(longest_, static_cast<int>(line->text.size()));
+        lastShownLength_ += n;
+        longest_ = std::max(longest_, lastShownLength_);
     }
 }
 
@@ -64,9 +66,37 @@ long long CScreenLines::Append(QStringView text, uint32_t rgb)
             break;
         lines_.emplace_back();
         lines_.back().rgb = rgb;
+        lastShownLength_ = 0;
         start = end + 1;
     }
     return first;
+}
+
+long long CScreenLines::ShownLineFirst(long long id) const
+{
+    while (id > FirstId() && EndsSoft(id - 1))
+        --id;
+    return id;
+}
+
+long long CScreenLines::ShownLineLast(long long id) const
+{
+    while (id < LastId() && EndsSoft(id))
+        ++id;
+    return id;
+}
+
+long long CScreenLines::ShownLineLength(long long first) const
+{
+    // Every piece but the last is cut at the full length.
+    const long long last = ShownLineLast(first);
+    return (last - first) * SoftLineLength + Length(last);
+}
+
+CScreenLines::Pos CScreenLines::PosInShownLine(long long first, long long column) const
+{
+    const long long piece = std::min(column / SoftLineLength, ShownLineLast(first) - first);
+    return {first + piece, static_cast<int>(column - piece * SoftLineLength)};
 }
 
 int CScreenLines::LinesOverLimits() const

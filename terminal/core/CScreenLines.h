@@ -75,8 +75,29 @@ public:
     uint32_t ColourAt(Pos pos) const;
     // Characters held, line breaks and cuts not counted.
     long long CharacterCount() const { return characters_; }
-    // The longest line held or dropped since the last Clear.
-    int LongestLine() const { return longest_; }
+    // The longest line as shown (pieces joined across cuts) held or dropped
+    // since the last Clear.
+    long long LongestLine() const { return longest_; }
+
+    // Lines as shown: the pieces from a line's first to its last are one
+    // line, addressed by the id of its first piece and a column counted
+    // from there (the first line held may have lost its head to a trim).
+    long long ShownLineFirst(long long id) const;
+    long long ShownLineLast(long long id) const;
+    // Characters of the shown line that starts at piece `first`.
+    long long ShownLineLength(long long first) const;
+    // Character at `column` of the shown line starting at `first`.
+    char CharAt(long long first, long long column) const
+    {
+        return At(first + column / SoftLineLength).text[static_cast<size_t>(column % SoftLineLength)];
+    }
+    // A column of a shown line as a place, and back (`pos` in the line
+    // starting at `first`).
+    Pos PosInShownLine(long long first, long long column) const;
+    long long ColumnInShownLine(long long first, Pos pos) const
+    {
+        return (pos.line - first) * SoftLineLength + pos.column;
+    }
 
     Pos End() const { return {LastId(), Length(LastId())}; }
     Pos Start() const { return {FirstId(), 0}; }
@@ -103,7 +124,8 @@ private:
     std::deque<Line> lines_;
     long long firstId_ = 0;
     long long characters_ = 0;
-    int longest_ = 0;
+    long long longest_ = 0;
+    long long lastShownLength_ = 0;  // of the shown line at the end
     int maxLines_ = 0;
     long long maxCharacters_ = 0;
 };

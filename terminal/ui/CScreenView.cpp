@@ -1,5 +1,6 @@
 #include "terminal/ui/CScreenView.h"
 
+#include "terminal/core/RowWrap.h"
 #include "terminal/ui/ScreenAccessible.h"
 
 #include <QAccessible>
@@ -94,6 +95,8 @@ CScreenView::CScreenView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
     ScreenAccessible::Install();
+    autoScroll_.setInterval(50);
+    connect(&autoScroll_, &QTimer::timeout, this, &CScreenView::AutoScroll);
     UpdateMetrics();
     Relayout();
     SyncBars();
@@ -127,12 +130,60 @@ int CScreenView::PageRows() const
     return std::max(1, viewport()->height() / lineHeight_);
 }
 
-long long CScreenView::RowsOf(long long id) const
+long long CScreenView::RowsOf(long long first) const
 {
     if (!wrap_)
         return 1;
-    const long long length = lines_.Length(id);
-    return std::max(1LL, (length + columns_ - 1) / columns_);
+    const auto found = wraps_.find(first);
+    return found == wraps_.end() ? 1 : static_cast<long long>(found->second.size()) + 1;
+}
+
+long long CScreenView::RowStart(long long first, long long sub) const
+{
+    if (sub <= 0 || !wrap_)
+        return 0;
+    const auto found = wraps_.find(first);
+    if (found == wraps_.end())
+        return 0;
+    return found->second[static_cast<size_t>(std::min<long long>(sub, static_cast<long long>(found->second.size())) - 1)];
+}
+
+long long CScreenView::RowEnd(long long first, long long sub) const
+{
+    if (wrap_) {
+        const auto found = wraps_.find(first);
+        if (found != wraps_.end() && sub < static_cast<long long>(found->second.size()))
+            return found->second[static_cast<size_t>(sub)];
+    }
+    return lines_.ShownLineLength(first);
+}
+
+void CScreenView::Wrap(long long first, bool fromLastRow)
+{
+    const long long length = lines_.ShownLineLength(first);
+    auto found = wraps_.find(first);
+    if (length <= columns_) {
+        if (found != wraps_.end())
+            wraps_.erase(found);
+        return;
+    }
+    if (found == wraps_.end())
+        found = wraps_.emplace(first, std::vector<long long>()).first;
+    std::vector<long long>& starts = found->second;
+    if (!fromLastRow)
+        starts.clear();
+    // Rows before the last keep their breaks when text is added.
+    long long start = starts.empty() ? 0 : starts.back();
+    const auto at = [&](long long column) { return lines_.CharAt(first, column); };
+    for (;;) {
+        const long long next = NextRowStart(at, start, length, columns_);
+        if (next >= length)
+            break;
+        starts.push_back(next);
+        start = next;
+    }
+    if (starts.empty())
+        wraps_.erase(found);
 }
 
 CScreenView::RowPlace CScreenView::Locate(long long row) const
@@ -147,9 +198,9 @@ CScreenView::RowPlace CScreenView::Locate(long long row) const
         place = topPlace_;
         at = topRow_;
     }
-    const long long lastRows = RowsOf(lines_.LastId());
     if (totalRows_ - 1 - row < std::llabs(row - at)) {
-        place = {lines_.LastId(), lastRows - 1};
+        const long long last = lines_.ShownLineFirst(lines_.LastId());
+        place = {last, RowsOf(last) - 1};
         at = totalRows_ - 1;
     }
     while (at < row) {
@@ -159,7 +210,7 @@ CScreenView::RowPlace CScreenView::Locate(long long row) const
             at = row;
         } else {
             at += left + 1;
-            ++place.id;
+            place.id = lines_.ShownLineLast(place.id) + 1;
             place.sub = 0;
         }
     }
@@ -169,46 +220,131 @@ CScreenView::RowPlace CScreenView::Locate(long long row) const
             at = row;
         } else {
             at -= place.sub + 1;
-            --place.id;
+            place.id = lines_.ShownLineFirst(place.id - 1);
             place.sub = RowsOf(place.id) - 1;
         }
     }
     return place;
 }
 
-long long CScreenView::RowOf(Pos pos) const
+CScreenView::Where CScreenView::Locate(Pos pos, bool upstream) const
 {
-    pos = lines_.Clamp(pos);
+    pos = Normal(lines_.Clamp(pos));
+    Where where;
+    where.first = lines_.ShownLineFirst(pos.line);
+    where.column = lines_.ColumnInShownLine(where.first, pos);
     // First row of the line, counted from the nearest known line.
     long long row = 0;
     long long id = lines_.FirstId();
     const bool topKnown = lines_.Holds(topPlace_.id) && topPlace_.sub < RowsOf(topPlace_.id);
-    if (topKnown && std::llabs(pos.line - topPlace_.id) < pos.line - id) {
+    if (topKnown && std::llabs(where.first - topPlace_.id) < where.first - id) {
         id = topPlace_.id;
         row = topRow_ - topPlace_.sub;
     }
-    if (lines_.LastId() - pos.line < std::llabs(pos.line - id)) {
-        id = lines_.LastId();
+    const long long last = lines_.ShownLineFirst(lines_.LastId());
+    if (last - where.first < std::llabs(where.first - id)) {
+        id = last;
         row = totalRows_ - RowsOf(id);
     }
-    for (; id < pos.line; ++id)
+    while (id < where.first) {
         row += RowsOf(id);
-    for (; id > pos.line; --id)
-        row -= RowsOf(id - 1);
-    const long long sub = wrap_ ? std::min<long long>(pos.column / columns_, RowsOf(pos.line) - 1) : 0;
-    return row + sub;
+        id = lines_.ShownLineLast(id) + 1;
+    }
+    while (id > where.first) {
+        id = lines_.ShownLineFirst(id - 1);
+        row -= RowsOf(id);
+    }
+    if (wrap_) {
+        const auto found = wraps_.find(where.first);
+        if (found != wraps_.end()) {
+            const std::vector<long long>& starts = found->second;
+            where.sub = std::upper_bound(starts.begin(), starts.end(), where.column) - starts.begin();
+            if (upstream && where.sub > 0 && starts[static_cast<size_t>(where.sub - 1)] == where.column)
+                --where.sub;
+            where.rowStart = where.sub > 0 ? starts[static_cast<size_t>(where.sub - 1)] : 0;
+        }
+    }
+    where.row = row + where.sub;
+    return where;
+}
+
+CScreenLines::Pos CScreenView::Normal(Pos pos) const
+{
+    if (pos.line < lines_.LastId() && lines_.EndsSoft(pos.line) && pos.column >= lines_.Length(pos.line))
+        return {pos.line + 1, 0};
+    return pos;
+}
+
+CScreenLines::Pos CScreenView::TopPos() const
+{
+    if (!lines_.Holds(topPlace_.id))
+        return lines_.Start();
+    return lines_.PosInShownLine(topPlace_.id, RowStart(topPlace_.id, topPlace_.sub));
+}
+
+long long CScreenView::CaretEnd(long long first, long long sub, bool* upstream) const
+{
+    const long long end = RowEnd(first, sub);
+    *upstream = false;
+    if (sub + 1 >= RowsOf(first))
+        return end;
+    // A row broken after a blank ends before it; one cut inside a word
+    // ends at the cut, drawn at the end of this row.
+    if (end > RowStart(first, sub) && lines_.CharAt(first, end - 1) == ' ')
+        return end - 1;
+    *upstream = true;
+    return end;
+}
+
+long long CScreenView::DropPieces(int count)
+{
+    if (count <= 0)
+        return 0;
+    const long long newFirst = lines_.FirstId() + count;
+    long long rows = 0;
+    long long id = lines_.FirstId();
+    long long cutLine = -1;  // a shown line that loses only its head
+    while (id < newFirst) {
+        const long long last = lines_.ShownLineLast(id);
+        if (last >= newFirst)
+            cutLine = id;
+        rows += RowsOf(id);
+        id = last + 1;
+    }
+    std::vector<long long> kept;
+    if (cutLine >= 0 && wrap_) {
+        // The rows after the cut stay as they were; the part of a row
+        // before the first of them is a shorter first row.
+        const long long cut = (newFirst - cutLine) * CScreenLines::SoftLineLength;
+        const auto found = wraps_.find(cutLine);
+        if (found != wraps_.end()) {
+            for (long long start : found->second) {
+                if (start > cut)
+                    kept.push_back(start - cut);
+            }
+        }
+    }
+    for (long long gone = lines_.FirstId(); gone <= std::min(id - 1, newFirst); ++gone)
+        wraps_.erase(gone);
+    lines_.DropFront(count);
+    if (cutLine >= 0) {
+        if (!kept.empty())
+            wraps_[newFirst] = std::move(kept);
+        rows -= RowsOf(newFirst);
+    }
+    return rows;
 }
 
 void CScreenView::Relayout()
 {
     const int width = viewport()->width() - RightMargin;
     columns_ = std::max(1, static_cast<int>(width / cellWidth_));
-    if (!wrap_) {
-        totalRows_ = lines_.LineCount();
-    } else {
-        totalRows_ = 0;
-        for (long long id = lines_.FirstId(); id <= lines_.LastId(); ++id)
-            totalRows_ += RowsOf(id);
+    wraps_.clear();
+    totalRows_ = 0;
+    for (long long id = lines_.FirstId(); id <= lines_.LastId(); id = lines_.ShownLineLast(id) + 1) {
+        if (wrap_)
+            Wrap(id);
+        totalRows_ += RowsOf(id);
     }
     topPlace_ = {lines_.FirstId(), 0};
     topRow_ = 0;
@@ -246,13 +382,15 @@ void CScreenView::SyncBars()
     vertical->Hold();
     sideways->Hold();
     const int page = PageRows();
-    vertical->setRange(0, static_cast<int>(std::max(0LL, totalRows_ - page)));
+    vertical->setRange(0, static_cast<int>(std::min<long long>(std::numeric_limits<int>::max(), std::max(0LL, totalRows_ - page))));
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
     vertical->setValue(static_cast<int>(topRow_));
     const int width = viewport()->width();
-    const int textWidth = static_cast<int>(std::ceil(lines_.LongestLine() * cellWidth_)) + RightMargin;
-    sideways->setRange(0, wrap_ ? 0 : std::max(0, textWidth - width));
+    const long long textWidth =
+        std::min<long long>(std::numeric_limits<int>::max() / 2, static_cast<long long>(std::ceil(lines_.LongestLine() * cellWidth_))) +
+        RightMargin;
+    sideways->setRange(0, wrap_ ? 0 : static_cast<int>(std::max(0LL, textWidth - width)));
     sideways->setPageStep(std::max(1, width));
     sideways->setSingleStep(std::max(1, static_cast<int>(std::ceil(cellWidth_))));
     left_ = wrap_ ? 0 : std::min(left_, sideways->maximum());
@@ -270,24 +408,23 @@ void CScreenView::AddText(const QString& text, QColor colour)
     // Screen readers are told what changed; without one nothing is counted.
     const bool tell = QAccessible::isActive();
     const long long insertAt = tell ? lines_.ShownIndex(lines_.End()) : 0;
-    const long long oldLast = lines_.LastId();
+    const long long oldLast = lines_.ShownLineFirst(lines_.LastId());
     const long long oldLastRows = RowsOf(oldLast);
-    const int oldLength = lines_.Length(oldLast);
     // The row that held the end of the text (and the caret): from there on
-    // rows change.
-    long long firstChanged = totalRows_ - oldLastRows + (wrap_ ? std::min<long long>(oldLength / columns_, oldLastRows - 1) : 0);
+    // rows change. Rows before the last row of a line keep their breaks.
+    long long firstChanged = totalRows_ - 1;
 
     lines_.Append(text, colour.rgb() & 0xFFFFFF);
     totalRows_ -= oldLastRows;
-    for (long long id = oldLast; id <= lines_.LastId(); ++id)
+    for (long long id = oldLast; id <= lines_.LastId(); id = lines_.ShownLineLast(id) + 1) {
+        if (wrap_)
+            Wrap(id, id == oldLast);
         totalRows_ += RowsOf(id);
+    }
 
     const int drop = lines_.LinesOverLimits();
     const QString dropped = tell && drop > 0 ? lines_.TextBetween(lines_.Start(), {lines_.FirstId() + drop, 0}) : QString();
-    long long droppedRows = 0;
-    for (int i = 0; i < drop; ++i)
-        droppedRows += RowsOf(lines_.FirstId() + i);
-    lines_.DropFront(drop);
+    const long long droppedRows = DropPieces(drop);
     totalRows_ -= droppedRows;
     firstChanged -= droppedRows;
     const long long oldTop = topRow_ - droppedRows;
@@ -298,6 +435,7 @@ void CScreenView::AddText(const QString& text, QColor colour)
     }
 
     anchor_ = caret_ = lines_.End();
+    caretUpstream_ = false;
     if (tell) {
         ScreenAccessible::TellInserted(this, insertAt, text);
         if (!dropped.isEmpty())
@@ -319,7 +457,9 @@ void CScreenView::AddText(const QString& text, QColor colour)
         const int y = static_cast<int>(std::max(0LL, firstChanged - newTop) * lineHeight_);
         viewport()->update(QRect(0, y, viewport()->width(), viewport()->height() - y));
     }
-    EnsureCaretVisible();
+    // Text added at the end scrolls only vertically; typing tracks the
+    // caret sideways itself.
+    EnsureCaretRowVisible();
 }
 
 void CScreenView::ClearText()
@@ -327,6 +467,7 @@ void CScreenView::ClearText()
     const QString old = QAccessible::isActive() ? ShownText() : QString();
     lines_.Clear();
     anchor_ = caret_ = lines_.End();
+    caretUpstream_ = false;
     left_ = 0;
     Relayout();
     SyncBars();
@@ -344,7 +485,7 @@ void CScreenView::SetLimits(int lines, long long characters)
     const int drop = lines_.LinesOverLimits();
     if (drop <= 0)
         return;
-    const Pos top{topPlace_.id, static_cast<int>(topPlace_.sub * columns_)};
+    const Pos top = TopPos();
     if (QAccessible::isActive())
         ScreenAccessible::TellRemoved(this, 0, lines_.TextBetween(lines_.Start(), {lines_.FirstId() + drop, 0}));
     lines_.DropFront(drop);
@@ -360,7 +501,7 @@ void CScreenView::SetWrap(bool wrap)
     if (wrap == wrap_)
         return;
     const bool atEnd = atEnd_;
-    const Pos top{topPlace_.id, static_cast<int>(wrap_ ? topPlace_.sub * columns_ : 0)};
+    const Pos top = TopPos();
     wrap_ = wrap;
     left_ = 0;
     Relayout();
@@ -390,7 +531,7 @@ void CScreenView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         const bool atEnd = atEnd_;
-        const Pos top{topPlace_.id, static_cast<int>(wrap_ ? topPlace_.sub * columns_ : 0)};
+        const Pos top = TopPos();
         UpdateMetrics();
         Relayout();
         SetTop(atEnd ? totalRows_ : RowOf(top), false);
@@ -402,7 +543,7 @@ void CScreenView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const bool atEnd = atEnd_;
-    const Pos top{topPlace_.id, static_cast<int>(wrap_ ? topPlace_.sub * columns_ : 0)};
+    const Pos top = TopPos();
     const int columns = std::max(1, static_cast<int>((viewport()->width() - RightMargin) / cellWidth_));
     if (wrap_ && columns != columns_) {
         Relayout();
@@ -493,8 +634,8 @@ void CScreenView::paintEvent(QPaintEvent* event)
             drawn = PaintRow(painter, place, row * lineHeight_, firstColumn, lastColumn);
             if (place.sub + 1 < RowsOf(place.id)) {
                 ++place.sub;
-            } else if (place.id < lines_.LastId() && topRow_ + row + 1 < totalRows_) {
-                ++place.id;
+            } else if (lines_.ShownLineLast(place.id) < lines_.LastId() && topRow_ + row + 1 < totalRows_) {
+                place.id = lines_.ShownLineLast(place.id) + 1;
                 place.sub = 0;
             } else {
                 text = false;
@@ -511,33 +652,41 @@ void CScreenView::paintEvent(QPaintEvent* event)
     }
 }
 
+long long CScreenView::SelectionColumn(long long first, Pos end) const
+{
+    end = Normal(end);
+    if (end < Pos{first, 0})
+        return -1;
+    if (end.line > lines_.ShownLineLast(first))
+        return std::numeric_limits<long long>::max();
+    return lines_.ColumnInShownLine(first, end);
+}
+
 int CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstColumn, int lastColumn) const
 {
-    const std::string& text = lines_.Text(place.id);
-    const int length = static_cast<int>(text.size());
-    const int rowStart = wrap_ ? static_cast<int>(place.sub * columns_) : 0;
-    const int rowEnd = wrap_ ? std::min(length, rowStart + columns_) : length;
-    const bool lastRowOfLine = !wrap_ || place.sub + 1 >= RowsOf(place.id);
-    const int from = std::max(rowStart, rowStart + firstColumn);
-    const int to = std::min(rowEnd, rowStart + lastColumn);
-    auto xOf = [&](int column) { return (column - rowStart) * cellWidth_ - left_; };
+    const long long first = place.id;
+    const long long rowStart = RowStart(first, place.sub);
+    const long long rowEnd = RowEnd(first, place.sub);
+    const bool lastRowOfLine = place.sub + 1 >= RowsOf(first);
+    const long long from = std::max(rowStart, rowStart + firstColumn);
+    const long long to = std::min(rowEnd, rowStart + lastColumn);
+    auto xOf = [&](long long column) { return static_cast<qreal>(column - rowStart) * cellWidth_ - left_; };
     int right = 0;  // right edge of what is drawn
 
     // The selected part of this row, and the line break after it.
-    int selFrom = 0;
-    int selTo = 0;
+    long long selFrom = 0;
+    long long selTo = 0;
     if (HasSelection()) {
-        const Pos s = std::min(anchor_, caret_);
-        const Pos e = std::max(anchor_, caret_);
-        if (place.id >= s.line && place.id <= e.line) {
-            selFrom = std::max(rowStart, place.id == s.line ? s.column : 0);
-            selTo = std::min(rowEnd, place.id == e.line ? e.column : length);
-            selTo = std::max(selTo, selFrom);
-            int cells = selTo - selFrom;
-            if (place.id < e.line && lastRowOfLine && !lines_.EndsSoft(place.id))
+        const long long s = SelectionColumn(first, std::min(anchor_, caret_));
+        const long long e = SelectionColumn(first, std::max(anchor_, caret_));
+        if (s <= rowEnd && e >= rowStart) {
+            selFrom = std::max(rowStart, s);
+            selTo = std::max(selFrom, std::min(rowEnd, e));
+            long long cells = selTo - selFrom;
+            if (e > rowEnd && lastRowOfLine)
                 ++cells;  // the line break
-            if (cells > 0 && selFrom <= rowEnd) {
-                painter.fillRect(QRectF(xOf(selFrom), y, cells * cellWidth_, lineHeight_),
+            if (cells > 0) {
+                painter.fillRect(QRectF(xOf(selFrom), y, static_cast<qreal>(cells) * cellWidth_, lineHeight_),
                                  palette().color(QPalette::Highlight));
                 right = static_cast<int>(std::ceil(xOf(selFrom + cells)));
             } else {
@@ -548,18 +697,30 @@ int CScreenView::PaintRow(QPainter& painter, RowPlace place, int y, int firstCol
     if (from >= to)
         return right;
     const QColor selectedText = palette().color(QPalette::HighlightedText);
-    const std::vector<CScreenLines::Run> runs = lines_.Runs(place.id);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const int runFrom = std::max(from, runs[i].start);
-        const int runTo = std::min(to, i + 1 < runs.size() ? runs[i + 1].start : length);
-        if (runFrom >= runTo)
-            continue;
-        const QColor colour = QColor::fromRgb(runs[i].rgb);
-        // Up to three pieces: before, inside and after the selection.
-        const int cuts[4] = {runFrom, std::clamp(selFrom, runFrom, runTo), std::clamp(selTo, runFrom, runTo), runTo};
-        for (int k = 0; k < 3; ++k) {
-            if (cuts[k] < cuts[k + 1])
-                DrawRun(painter, text, cuts[k], cuts[k + 1], xOf(cuts[k]), y, k == 1 ? selectedText : colour);
+    // The row may reach over the store's cuts: each piece is drawn on its own.
+    const long long pieceLength = CScreenLines::SoftLineLength;
+    for (long long piece = from / pieceLength; piece * pieceLength < to; ++piece) {
+        const long long id = first + piece;
+        const long long base = piece * pieceLength;
+        const std::string& text = lines_.Text(id);
+        const int length = static_cast<int>(text.size());
+        const int pieceFrom = static_cast<int>(std::max(from, base) - base);
+        const int pieceTo = static_cast<int>(std::min<long long>(to - base, length));
+        const int pieceSelFrom = static_cast<int>(std::clamp<long long>(selFrom - base, 0, length));
+        const int pieceSelTo = static_cast<int>(std::clamp<long long>(selTo - base, 0, length));
+        const std::vector<CScreenLines::Run> runs = lines_.Runs(id);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const int runFrom = std::max(pieceFrom, runs[i].start);
+            const int runTo = std::min(pieceTo, i + 1 < runs.size() ? runs[i + 1].start : length);
+            if (runFrom >= runTo)
+                continue;
+            const QColor colour = QColor::fromRgb(runs[i].rgb);
+            // Up to three pieces: before, inside and after the selection.
+            const int cuts[4] = {runFrom, std::clamp(pieceSelFrom, runFrom, runTo), std::clamp(pieceSelTo, runFrom, runTo), runTo};
+            for (int k = 0; k < 3; ++k) {
+                if (cuts[k] < cuts[k + 1])
+                    DrawRun(painter, text, cuts[k], cuts[k + 1], xOf(base + cuts[k]), y, k == 1 ? selectedText : colour);
+            }
         }
     }
     // Glyphs may reach a little past their cell.
@@ -589,36 +750,40 @@ void CScreenView::DrawRun(QPainter& painter, const std::string& text, int from, 
 
 QRect CScreenView::CaretRect() const
 {
-    const long long row = RowOf(caret_) - topRow_;
-    const int rowStart = wrap_ ? static_cast<int>((RowOf(caret_) - RowOf({caret_.line, 0})) * columns_) : 0;
-    const int x = static_cast<int>(std::floor((caret_.column - rowStart) * cellWidth_)) - left_;
-    return QRect(x, static_cast<int>(row * lineHeight_), 2, lineHeight_);
+    const Where where = Locate(caret_, caretUpstream_);
+    const int x = static_cast<int>(std::floor(static_cast<qreal>(where.column - where.rowStart) * cellWidth_)) - left_;
+    return QRect(x, static_cast<int>((where.row - topRow_) * lineHeight_), 2, lineHeight_);
 }
 
-CScreenLines::Pos CScreenView::HitTest(QPoint point) const
+CScreenLines::Pos CScreenView::HitTest(QPoint point, bool* upstream) const
 {
     const long long row = std::clamp(topRow_ + point.y() / lineHeight_ - (point.y() < 0 ? 1 : 0), 0LL,
                                      std::max(0LL, totalRows_ - 1));
     const RowPlace place = Locate(row);
-    const int length = lines_.Length(place.id);
-    const int rowStart = wrap_ ? static_cast<int>(place.sub * columns_) : 0;
-    const int rowEnd = wrap_ ? std::min(length, rowStart + columns_) : length;
-    const int cell = static_cast<int>(std::lround((point.x() + left_) / cellWidth_));
-    return {place.id, std::clamp(rowStart + cell, rowStart, rowEnd)};
+    const long long rowStart = RowStart(place.id, place.sub);
+    bool atEnd = false;
+    const long long rowEnd = CaretEnd(place.id, place.sub, &atEnd);
+    const long long cell = std::llround((point.x() + left_) / cellWidth_);
+    const long long column = std::clamp(rowStart + cell, rowStart, rowEnd);
+    if (upstream)
+        *upstream = atEnd && column == rowEnd;
+    return lines_.PosInShownLine(place.id, column);
 }
 
-void CScreenView::SetCaret(Pos pos, bool keepAnchor)
+void CScreenView::SetCaret(Pos pos, bool keepAnchor, bool upstream)
 {
     const bool hadSelection = HasSelection();
     const Pos before = caret_;
+    const bool wasUpstream = caretUpstream_;
     const QRect oldCaret = CaretRect();
-    caret_ = lines_.Clamp(pos);
+    caret_ = Normal(lines_.Clamp(pos));
+    caretUpstream_ = upstream;
     if (!keepAnchor)
         anchor_ = caret_;
     // A selection repaints its rows; a bare caret only its old and new place.
     if (hadSelection || HasSelection()) {
         viewport()->update();
-    } else if (caret_ != before) {
+    } else if (caret_ != before || wasUpstream != caretUpstream_) {
         viewport()->update(oldCaret);
         viewport()->update(CaretRect());
     }
@@ -642,6 +807,7 @@ void CScreenView::Select(long long from, long long to)
 {
     anchor_ = lines_.FromShownIndex(from);
     caret_ = lines_.FromShownIndex(to);
+    caretUpstream_ = false;
     viewport()->update();
     ReportCaret();
 }
@@ -650,6 +816,7 @@ void CScreenView::selectAll()
 {
     anchor_ = lines_.Start();
     caret_ = lines_.End();
+    caretUpstream_ = false;
     viewport()->update();
     ReportCaret();
 }
@@ -671,11 +838,9 @@ QColor CScreenView::ColourAt(long long shownIndex) const
 
 QRect CScreenView::CharacterRect(long long shownIndex) const
 {
-    const Pos pos = lines_.FromShownIndex(shownIndex);
-    const long long row = RowOf(pos);
-    const int rowStart = wrap_ ? static_cast<int>((row - RowOf({pos.line, 0})) * columns_) : 0;
-    const int x = static_cast<int>(std::floor((pos.column - rowStart) * cellWidth_)) - left_;
-    return QRect(x, static_cast<int>((row - topRow_) * lineHeight_), static_cast<int>(std::ceil(cellWidth_)), lineHeight_);
+    const Where where = Locate(lines_.FromShownIndex(shownIndex));
+    const int x = static_cast<int>(std::floor(static_cast<qreal>(where.column - where.rowStart) * cellWidth_)) - left_;
+    return QRect(x, static_cast<int>((where.row - topRow_) * lineHeight_), static_cast<int>(std::ceil(cellWidth_)), lineHeight_);
 }
 
 long long CScreenView::IndexAt(QPoint point) const
@@ -702,18 +867,25 @@ void CScreenView::ExportSelection()
         clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
-void CScreenView::EnsureCaretVisible(bool lineStart)
+void CScreenView::EnsureCaretRowVisible()
 {
-    const long long row = RowOf(caret_);
+    const long long row = Locate(caret_, caretUpstream_).row;
     if (row < topRow_)
         SetTop(row, true);
     else if (row >= topRow_ + PageRows())
         SetTop(row - PageRows() + 1, true);
+}
+
+void CScreenView::EnsureCaretVisible(bool lineStart)
+{
+    EnsureCaretRowVisible();
     if (wrap_)
         return;
     QScrollBar* sideways = horizontalScrollBar();
     int left = lineStart ? 0 : left_;
-    const int x = static_cast<int>(std::ceil(caret_.column * cellWidth_));
+    const Where where = Locate(caret_);
+    const long long far = static_cast<long long>(std::ceil(static_cast<qreal>(where.column) * cellWidth_));
+    const int x = static_cast<int>(std::min<long long>(far, std::numeric_limits<int>::max() / 2));
     const int width = viewport()->width();
     const int step = std::max(1, static_cast<int>(std::ceil(cellWidth_)));
     if (x - left > width - RightMargin)
@@ -727,42 +899,101 @@ void CScreenView::EnsureCaretVisible(bool lineStart)
     }
 }
 
+CScreenLines::Pos CScreenView::ByRows(long long rows, bool* upstream) const
+{
+    const Where where = Locate(caret_, caretUpstream_);
+    const long long cell = where.column - where.rowStart;
+    const RowPlace place = Locate(where.row + rows);
+    const long long start = RowStart(place.id, place.sub);
+    const long long end = CaretEnd(place.id, place.sub, upstream);
+    const long long column = std::clamp(start + cell, start, end);
+    *upstream = *upstream && column == end;
+    return lines_.PosInShownLine(place.id, column);
+}
+
 bool CScreenView::MoveByKey(QKeyEvent* event)
 {
     const bool select = event->modifiers() & Qt::ShiftModifier;
     const bool control = event->modifiers() & Qt::ControlModifier;
     Pos pos = caret_;
-    auto byRows = [&](long long rows) {
-        const long long row = RowOf(caret_);
-        const int rowStart = wrap_ ? static_cast<int>((row - RowOf({caret_.line, 0})) * columns_) : 0;
-        const int cell = caret_.column - rowStart;
-        const RowPlace place = Locate(row + rows);
-        const int start = wrap_ ? static_cast<int>(place.sub * columns_) : 0;
-        const int end = wrap_ ? std::min(lines_.Length(place.id), start + columns_) : lines_.Length(place.id);
-        return Pos{place.id, std::clamp(start + cell, start, end)};
-    };
+    bool upstream = false;
+    const Where where = Locate(caret_, caretUpstream_);
+    const long long length = lines_.ShownLineLength(where.first);
+    const auto at = [&](long long column) { return lines_.CharAt(where.first, column); };
     switch (event->key()) {
     case Qt::Key_Left:
-        if (pos.column > 0)
-            --pos.column;
-        else if (pos.line > lines_.FirstId())
-            pos = {pos.line - 1, lines_.Length(pos.line - 1)};
+        if (control) {
+            // To the start of this word or of the one before.
+            long long column = where.column;
+            if (column == 0 && where.first > lines_.FirstId()) {
+                const long long before = lines_.ShownLineFirst(where.first - 1);
+                pos = lines_.PosInShownLine(before, lines_.ShownLineLength(before));
+                break;
+            }
+            while (column > 0 && at(column - 1) == ' ')
+                --column;
+            while (column > 0 && at(column - 1) != ' ')
+                --column;
+            pos = lines_.PosInShownLine(where.first, column);
+        } else if (where.column > 0) {
+            pos = lines_.PosInShownLine(where.first, where.column - 1);
+        } else if (where.first > lines_.FirstId()) {
+            const long long before = lines_.ShownLineFirst(where.first - 1);
+            pos = lines_.PosInShownLine(before, lines_.ShownLineLength(before));
+        }
         break;
     case Qt::Key_Right:
-        if (pos.column < lines_.Length(pos.line))
-            ++pos.column;
-        else if (pos.line < lines_.LastId())
-            pos = {pos.line + 1, 0};
+        if (where.column >= length) {
+            if (lines_.ShownLineLast(where.first) < lines_.LastId())
+                pos = {lines_.ShownLineLast(where.first) + 1, 0};
+        } else if (control) {
+            // To the start of the next word (or the end of the line).
+            long long column = where.column;
+            while (column < length && at(column) != ' ')
+                ++column;
+            while (column < length && at(column) == ' ')
+                ++column;
+            pos = lines_.PosInShownLine(where.first, column);
+        } else {
+            pos = lines_.PosInShownLine(where.first, where.column + 1);
+        }
         break;
-    case Qt::Key_Up: pos = byRows(-1); break;
-    case Qt::Key_Down: pos = byRows(1); break;
-    case Qt::Key_PageUp: pos = byRows(-PageRows()); break;
-    case Qt::Key_PageDown: pos = byRows(PageRows()); break;
-    case Qt::Key_Home: pos = control ? lines_.Start() : Pos{pos.line, 0}; break;
-    case Qt::Key_End: pos = control ? lines_.End() : Pos{pos.line, lines_.Length(pos.line)}; break;
+    case Qt::Key_Up: pos = ByRows(-1, &upstream); break;
+    case Qt::Key_Down: pos = ByRows(1, &upstream); break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // The view moves a page and the caret with it.
+        const long long page = event->key() == Qt::Key_PageUp ? -PageRows() : PageRows();
+        pos = ByRows(page, &upstream);
+        SetTop(topRow_ + page, true);
+        break;
+    }
+    case Qt::Key_Home:
+        if (control) {
+            pos = lines_.Start();
+        } else {
+            // The start of the row; from there, of the line.
+            const long long column = where.column == where.rowStart ? 0 : where.rowStart;
+            pos = lines_.PosInShownLine(where.first, column);
+        }
+        break;
+    case Qt::Key_End:
+        if (control) {
+            pos = lines_.End();
+        } else {
+            // The end of the row; from there, of the line.
+            const long long end = CaretEnd(where.first, where.sub, &upstream);
+            if (where.column == end && (upstream == caretUpstream_ || !upstream)) {
+                upstream = false;
+                pos = lines_.PosInShownLine(where.first, length);
+            } else {
+                pos = lines_.PosInShownLine(where.first, end);
+            }
+        }
+        break;
     default: return false;
     }
-    SetCaret(pos, select);
+    SetCaret(pos, select, upstream);
     EnsureCaretVisible();
     return true;
 }
@@ -773,27 +1004,50 @@ void CScreenView::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    SetCaret(HitTest(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    bool upstream = false;
+    const Pos pos = HitTest(event->position().toPoint(), &upstream);
+    SetCaret(pos, event->modifiers() & Qt::ShiftModifier, upstream);
     dragging_ = true;
+}
+
+void CScreenView::AutoScroll()
+{
+    if (!dragging_) {
+        autoScroll_.stop();
+        return;
+    }
+    // Dragging past the top or bottom edge scrolls a row at a time, also
+    // while the pointer stays there.
+    if (dragPoint_.y() < 0)
+        SetTop(topRow_ - 1, true);
+    else if (dragPoint_.y() >= viewport()->height())
+        SetTop(topRow_ + 1, true);
+    else
+        autoScroll_.stop();
+    bool upstream = false;
+    const Pos pos = HitTest(QPoint(dragPoint_.x(), std::clamp(dragPoint_.y(), 0, viewport()->height() - 1)), &upstream);
+    SetCaret(pos, true, upstream);
 }
 
 void CScreenView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_)
         return;
-    const QPoint point = event->position().toPoint();
-    // Dragging past the top or bottom edge scrolls a row at a time.
-    if (point.y() < 0)
-        SetTop(topRow_ - 1, true);
-    else if (point.y() >= viewport()->height())
-        SetTop(topRow_ + 1, true);
-    SetCaret(HitTest(QPoint(point.x(), std::clamp(point.y(), 0, viewport()->height() - 1))), true);
+    dragPoint_ = event->position().toPoint();
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+    if (outside && !autoScroll_.isActive()) {
+        autoScroll_.start();
+    } else if (!outside) {
+        autoScroll_.stop();
+    }
+    AutoScroll();
 }
 
 void CScreenView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && dragging_) {
         dragging_ = false;
+        autoScroll_.stop();
         ExportSelection();
     }
 }
@@ -803,16 +1057,17 @@ void CScreenView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     // The word (a run without blanks) under the pointer.
-    const Pos at = HitTest(event->position().toPoint());
-    const std::string& text = lines_.Text(at.line);
-    int from = at.column;
-    int to = at.column;
-    while (from > 0 && text[static_cast<size_t>(from - 1)] != ' ')
+    const Where where = Locate(HitTest(event->position().toPoint()));
+    const long long length = lines_.ShownLineLength(where.first);
+    long long from = where.column;
+    long long to = where.column;
+    while (from > 0 && lines_.CharAt(where.first, from - 1) != ' ')
         --from;
-    while (to < static_cast<int>(text.size()) && text[static_cast<size_t>(to)] != ' ')
+    while (to < length && lines_.CharAt(where.first, to) != ' ')
         ++to;
-    anchor_ = {at.line, from};
-    caret_ = {at.line, to};
+    anchor_ = lines_.PosInShownLine(where.first, from);
+    caret_ = lines_.PosInShownLine(where.first, to);
+    caretUpstream_ = false;
     viewport()->update();
     ReportCaret();
     ExportSelection();

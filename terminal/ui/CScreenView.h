@@ -15,6 +15,10 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QRawFont>
+#include <QTimer>
+
+#include <unordered_map>
+#include <vector>
 
 namespace velmora::lorvex {
 
@@ -48,8 +52,9 @@ public:
     // History limits; applied at once.
     void SetLimits(int lines, long long characters);
 
-    // Wrapping at the window width (by character), or one row per line
-    // with a horizontal scroll bar.
+    // Wrapping at the window width (at blanks, see RowWrap.h), or one row
+    // per line with a horizontal scroll bar. Lines are the lines as shown:
+    // the store's cuts of a long stream never start a row.
     void SetWrap(bool wrap);
     bool Wrap() const { return wrap_; }
 
@@ -89,6 +94,8 @@ public:
     // Brings the caret into view (vertically and sideways); `lineStart`
     // scrolls back to the left edge first.
     void EnsureCaretVisible(bool lineStart = false);
+    // Brings the caret's row into view without scrolling sideways.
+    void EnsureCaretRowVisible();
 
 public slots:
     void selectAll();
@@ -110,22 +117,54 @@ protected:
     bool MoveByKey(QKeyEvent* event);
 
 private:
-    // Rows the line takes.
-    long long RowsOf(long long id) const;
-    // Line id and its row that show `row` (0 = first row of the text).
+    // Rows the shown line starting at piece `first` takes.
+    long long RowsOf(long long first) const;
+    // Shown line (its first piece) and its row that show `row` (0 = first
+    // row of the text).
     struct RowPlace {
         long long id = 0;
         long long sub = 0;
     };
     RowPlace Locate(long long row) const;
+    // Columns of the shown line where a row starts and ends.
+    long long RowStart(long long first, long long sub) const;
+    long long RowEnd(long long first, long long sub) const;
+    // Where a place is drawn: its row of the text, shown line, column in
+    // it and the column where that row starts. `upstream`: a column where
+    // a row starts counts as the end of the row before.
+    struct Where {
+        long long row = 0;
+        long long first = 0;
+        long long column = 0;
+        long long sub = 0;
+        long long rowStart = 0;
+    };
+    Where Locate(Pos pos, bool upstream = false) const;
     // Row of the text that holds `pos`.
-    long long RowOf(Pos pos) const;
+    long long RowOf(Pos pos) const { return Locate(pos).row; }
+    // The last column of a row the caret may take, and whether it is
+    // drawn there only as the row's end (a row cut inside a word).
+    long long CaretEnd(long long first, long long sub, bool* upstream) const;
+    // Row starts of a shown line computed again; from its last row only
+    // when `fromLastRow` (text was added at its end).
+    void Wrap(long long first, bool fromLastRow = false);
+    // Drops the `count` oldest pieces; returns the rows that went.
+    long long DropPieces(int count);
+    // The first place shown in the top row.
+    Pos TopPos() const;
+    // A place at the end of a cut piece is the start of the next one.
+    Pos Normal(Pos pos) const;
+    // The place `cell` cells into the row that is `rows` rows from the caret's.
+    Pos ByRows(long long rows, bool* upstream) const;
     void Relayout();
     void UpdateMetrics();
     void SetTop(long long row, bool paint);
     void SyncBars();
-    Pos HitTest(QPoint point) const;
-    void SetCaret(Pos pos, bool keepAnchor);
+    // The place nearest to a point; `upstream` when it is drawn at the end
+    // of its row rather than the start of the next.
+    Pos HitTest(QPoint point, bool* upstream = nullptr) const;
+    void SetCaret(Pos pos, bool keepAnchor, bool upstream = false);
+    void AutoScroll();
     // Draws one row; returns the right edge of what it drew.
     int PaintRow(QPainter& painter, RowPlace place, int y, int firstColumn, int lastColumn) const;
     // Blits the rows in view by `rows` (down when positive).
@@ -134,12 +173,21 @@ private:
     void ForgetDrawn();
     void DrawRun(QPainter& painter, const std::string& text, int from, int to, qreal x, int y,
                  const QColor& colour) const;
+    // Column of the shown line `first` for a selection end: below 0 or past
+    // any column when the end lies in an earlier or later line.
+    long long SelectionColumn(long long first, Pos end) const;
     QRect CaretRect() const;
     void ExportSelection();
     // Tells assistive technologies of the caret and selection, if any listen.
     void ReportCaret();
 
     CScreenLines lines_;
+    // Row starts after the first of every shown line that wraps, by the
+    // id of its first piece.
+    std::unordered_map<long long, std::vector<long long>> wraps_;
+    bool caretUpstream_ = false;
+    QTimer autoScroll_;          // a drag held past the top or bottom
+    QPoint dragPoint_;
     bool wrap_ = true;
     int columns_ = 80;           // cells in a row while wrapping
     qreal cellWidth_ = 8;

@@ -114,10 +114,10 @@ void CUserCmdScreen::keyPressEvent(QKeyEvent* event)
         TypeChar(13);
         return;
     }
-    // Editing and moving keys keep their usual behaviour; so do the
-    // remaining shortcuts (redo, select all).
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || text.isEmpty() || event->matches(QKeySequence::Redo) ||
-        event->matches(QKeySequence::SelectAll)) {
+    // Editing and moving keys keep their usual behaviour; so does redo.
+    // Ctrl+A is a control character like the others (select all stays on
+    // the menus).
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || text.isEmpty() || event->matches(QKeySequence::Redo)) {
         QPlainTextEdit::keyPressEvent(event);
         ensureCursorVisible();
         return;

@@ -69,7 +69,8 @@ void CVideoScreen::AppendSuspended(int count, const uint16_t* chars, bool)
 void CVideoScreen::ScrollToEnd()
 {
     CaretToEnd();
-    EnsureCaretVisible();
+    // Received and sent text scrolls only vertically.
+    EnsureCaretRowVisible();
 }
 
 void CVideoScreen::TypeChar(int keyCode)
@@ -91,6 +92,8 @@ void CVideoScreen::Clear()
 {
     ClearText();
     SetInsertionColour(TransmittedColour);
+    // The empty screen keeps its vertical scroll bar.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void CVideoScreen::moveCursor(QTextCursor::MoveOperation operation)
@@ -126,10 +129,6 @@ void CVideoScreen::keyPressEvent(QKeyEvent* event)
         copy();
         return;
     }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
     if ((key == Qt::Key_Insert || key == Qt::Key_Delete) && mods == Qt::NoModifier) {
         CaretToEnd();
         return;
@@ -148,7 +147,9 @@ void CVideoScreen::keyPressEvent(QKeyEvent* event)
     }
     if (key == Qt::Key_Backtab)
         text = QStringLiteral("\t");
-    if (text.isEmpty()) {
+    // Alt with a letter is a menu's key; one that names no menu is not
+    // typed either.
+    if (text.isEmpty() || (mods & Qt::AltModifier && !(mods & Qt::ControlModifier))) {
         event->ignore();
         return;
     }

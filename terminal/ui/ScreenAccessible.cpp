@@ -357,7 +357,10 @@ QString ScreenAccessible::attributes(int offset, int* startOffset, int* endOffse
     *startOffset = lineStart + runs[run].start;
     *endOffset = lineStart + runEnd;
     const uint32_t rgb = runs[run].rgb;
-    return QStringLiteral("fg-color:%1,%2,%3;").arg((rgb >> 16) & 0xFF).arg((rgb >> 8) & 0xFF).arg(rgb & 0xFF);
+    // The names and colour form of the text widgets ("color:rgb(r,g,b)"):
+    // the AT-SPI bridge turns them into its own (fg-color "r,g,b") and drops
+    // names it does not know.
+    return QStringLiteral("color:rgb(%1,%2,%3);").arg((rgb >> 16) & 0xFF).arg((rgb >> 8) & 0xFF).arg(rgb & 0xFF);
 }
 
 } // namespace velmora::lorvex

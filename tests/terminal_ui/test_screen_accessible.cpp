@@ -326,8 +326,8 @@ TEST_F(ScreenAccessibleTest, AttributesGiveTheColourOfEachRun)
         int start;
         int end;
     };
-    for (const Case& c : {Case{0, QStringLiteral("fg-color:255,255,0;"), 0, 2}, Case{1, QStringLiteral("fg-color:255,255,0;"), 0, 2},
-                          Case{2, QStringLiteral("fg-color:0,255,0;"), 2, 4}, Case{3, QStringLiteral("fg-color:0,255,0;"), 2, 4}}) {
+    for (const Case& c : {Case{0, QStringLiteral("color:rgb(255,255,0);"), 0, 2}, Case{1, QStringLiteral("color:rgb(255,255,0);"), 0, 2},
+                          Case{2, QStringLiteral("color:rgb(0,255,0);"), 2, 4}, Case{3, QStringLiteral("color:rgb(0,255,0);"), 2, 4}}) {
         int start = -1;
         int end = -1;
         EXPECT_EQ(text->attributes(c.offset, &start, &end), c.expected) << c.offset;

@@ -194,6 +194,8 @@ TEST(ScreenView, WrapsByCharacterAtTheWindowWidth)
 {
     ShownScreen shown;
     CVideoScreen& screen = shown.screen;
+    screen.Clear();  // the vertical scroll bar stays from here on
+    Settle();
     const int columns = static_cast<int>((screen.viewport()->width() - CScreenView::RightMargin) / screen.CellWidth());
     ASSERT_GT(columns, 10);
     struct Case {
@@ -205,13 +207,16 @@ TEST(ScreenView, WrapsByCharacterAtTheWindowWidth)
         Append(screen, QString(c.length, QLatin1Char('w')));
         EXPECT_EQ(screen.TotalRows(), c.rows) << c.length;
     }
-    // Without wrapping the line is one row and the view follows the caret
-    // sideways; a new line goes back to the left edge.
+    // Without wrapping the line is one row; received text leaves the view
+    // where it is, typed text makes it follow the caret sideways, and a
+    // new line goes back to the left edge.
     screen.setLineWrapMode(QPlainTextEdit::NoWrap);
     EXPECT_EQ(screen.lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(screen.TotalRows(), 1);
     Append(screen, QStringLiteral("+"));
     EXPECT_GT(screen.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(screen.horizontalScrollBar()->value(), 0);
+    screen.TypeChar('-');
     EXPECT_GT(screen.horizontalScrollBar()->value(), 0);
     screen.TypeChar(13);
     EXPECT_EQ(screen.horizontalScrollBar()->value(), 0);
@@ -265,11 +270,12 @@ TEST(ScreenView, MouseAndKeysSelectTheTextAsShown)
     QTest::keyClick(&screen, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(screen.SelectedText(), QStringLiteral("world"));
 
-    // A double click takes the word; Ctrl+A everything (Ctrl+C belongs to
-    // the frame's Copy command, which calls copy()).
+    // A double click takes the word; select all everything (Ctrl+A is a
+    // character to send; Ctrl+C belongs to the frame's Copy command, which
+    // calls copy()).
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, shown.At(1, 2));
     EXPECT_EQ(screen.SelectedText(), QStringLiteral("second"));
-    QTest::keyClick(&screen, Qt::Key_A, Qt::ControlModifier);
+    screen.selectAll();
     EXPECT_EQ(screen.SelectedText(), QStringLiteral("hello world\nsecond line\n"));
     screen.copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hello world\nsecond line\n"));
