@@ -1,5 +1,6 @@
 #include "terminal/ui/CMainFrame.h"
 
+#include "terminal/capture/CaptureUi.h"
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"
@@ -50,6 +51,8 @@ CMainFrame::~CMainFrame()
     // The view goes with the frame's children, after this body: focus
     // changes on the way must not reach a view that is half gone.
     disconnect(qApp, nullptr, this, nullptr);
+    // A running capture ends (and closes its file) while the port is there.
+    capture_.reset();
     view_ = nullptr;
 }
 
@@ -200,6 +203,9 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
         connect(view_, &CLorvexView::StatusNote, this, [this](const QString& text, int timeoutMs) {
             statusBar()->showMessage(text, timeoutMs);
         });
+    if (view_ && !capture_)
+        capture_ = std::make_unique<capture::CaptureUi>(this, menuBar()->actions().constFirst()->menu(),
+                                                        findChild<QToolBar*>(QStringLiteral("Standard")), view_->Session());
     // A port opened by anyone (the user, the watcher) is no longer one a
     // request released.
     if (view_)

@@ -25,6 +25,9 @@ namespace velmora::lorvex {
 class CLorvexApp;
 class CLorvexDoc;
 class CLorvexView;
+namespace capture {
+class CaptureUi;
+}
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
     // Given once after start-up; port requests are ignored before.
     void SetDocument(CLorvexDoc* document, CLorvexView* view);
     CLorvexView* View() const { return view_; }
+    // Capture to file: its menu entries, toolbar button and status text
+    // (there once SetDocument gave the view).
+    capture::CaptureUi* Capture() const { return capture_.get(); }
 
     // Help context shown by Help and F1: 106 / 107 while the port and setup
     // dialogs are open, else 103.
@@ -86,6 +92,7 @@ private:
     CPortRequests portRequests_;  // a port released for a request, to take back
     std::function<void()> printHandler_;
     ui::RecentFileEntries recentFiles_;
+    std::unique_ptr<capture::CaptureUi> capture_;
 };
 
 } // namespace velmora::lorvex
