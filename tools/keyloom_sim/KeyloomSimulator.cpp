@@ -4,8 +4,7 @@
 #include "wedge_setup/core/KeyloomCommands.h"
 #include "wedge_setup/core/SetupFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "common/files/SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +112,14 @@ KeyloomSimulator::KeyloomSimulator(Options options) : options_(std::move(options
 
 KeyloomSimulator::~KeyloomSimulator()
 {
+    Shutdown();
+}
+
+void KeyloomSimulator::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
     Stop();
     SaveFile();
 }
@@ -413,24 +420,47 @@ void KeyloomSimulator::LoadFile()
 {
     if (options_.setupFile.empty())
         return;
-    QFile file(QString::fromStdString(options_.setupFile));
-    if (!file.open(QIODevice::ReadOnly))
-        return;  // a new device starts from its defaults
+    // Only a regular file, read no further than a setup file can be long:
+    // a FIFO or a device given by mistake is refused instead of read.
+    const files::ReadResult file = files::ReadFile(options_.setupFile, SetupFileSize);
+    if (!file) {
+        if (file.failure == files::FileFailure::System && file.errnum == ENOENT)
+            return;  // a new device starts from its defaults
+        fileError_ = "cannot read the setup file " + file.Reason();
+        loadFailed_ = true;
+        return;
+    }
     QString message;
     SetupBlocks blocks;
-    if (DecodeSetupFile(file.readAll(), blocks, message))
-        blocks_ = blocks;
+    if (!DecodeSetupFile(QByteArray::fromStdString(file.bytes), blocks, message)) {
+        // Refused rather than overwritten at the first store.
+        fileError_ = options_.setupFile + ": not a Keyloom AT setup file";
+        loadFailed_ = true;
+        return;
+    }
+    blocks_ = blocks;
 }
 
 void KeyloomSimulator::SaveFile()
 {
-    if (options_.setupFile.empty())
+    // A file that could not be read is never written over.
+    if (options_.setupFile.empty() || loadFailed_)
         return;
-    QSaveFile file(QString::fromStdString(options_.setupFile));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(EncodeSetupFile(blocks_));
-        file.commit();
+    const QByteArray image = EncodeSetupFile(blocks_);
+    const files::FileResult saved = files::SaveFile(options_.setupFile, std::string_view(image.constData(), image.size()));
+    if (!saved) {
+        std::lock_guard lock(fileErrorMutex_);
+        const std::string error = "cannot save the setup file " + saved.Reason();
+        std::fprintf(stderr, "keyloom_sim: %s\n", error.c_str());
+        if (fileError_.empty())
+            fileError_ = error;
     }
+}
+
+std::string KeyloomSimulator::FileError() const
+{
+    std::lock_guard lock(fileErrorMutex_);
+    return fileError_;
 }
 
 } // namespace velmora::keyloom::sim

@@ -91,6 +91,13 @@ public:
     // device keeps its blocks and can serve a new line later).
     bool Run(int masterFd, const std::atomic<bool>& stop);
     bool Vanished() const;
+    // Why the setup file (Options::setupFile) could not be read at start
+    // or saved since; empty when all went well. A missing file is no
+    // failure: the device starts from its defaults.
+    std::string FileError() const;
+    // Stops serving and saves the setup file for the last time (what the
+    // destructor does, for an owner that wants FileError() afterwards).
+    void Shutdown();
 
     // Commands received so far, in order ("<SR", "<$:PR+128", ...); bytes
     // that form no command appear as "?" and their hex value.
@@ -122,6 +129,10 @@ private:
 
     Options options_;
     mutable std::mutex mutex_;
+    mutable std::mutex fileErrorMutex_;
+    std::string fileError_;
+    bool shutDown_ = false;
+    bool loadFailed_ = false;
     SetupBlocks blocks_;
     std::string buffer_;
     Clock::time_point lastInput_;

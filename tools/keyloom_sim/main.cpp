@@ -3,6 +3,9 @@
 //   keyloom_sim --com 7            enters the line as COM7 in the port map,
 //                                  prints "<pty path> COM7" and runs until
 //                                  interrupted; the entry is removed on exit.
+//                                  An existing COM7 entry is left alone (the
+//                                  program refuses) unless --replace-com is
+//                                  given; a replaced entry is put back on exit.
 // Options (faults and settings) are listed by --help. A device that vanishes
 // prints "vanished"; when it comes back it prints its new line as above.
 #include "tools/keyloom_sim/KeyloomSimulator.h"
@@ -40,10 +43,13 @@ void Usage(FILE* to)
 {
     std::fputs(
         "usage: keyloom_sim [--com N] [options]\n"
-        "  --com N                 enter the line as COMn in the port map (VELMORA_SERIAL_MAP or the default)\n"
+        "  --com N                 enter the line as COMn in the port map (VELMORA_SERIAL_MAP or the default);\n"
+        "                          refused when the map already has COMn\n"
+        "  --replace-com           with --com: take COMn even when the map has it; the old entry is put\n"
+        "                          back on exit\n"
         "  --file PATH             keep the device's blocks in this setup file between runs\n"
         "  --identify MODE         normal, silent, short (17 bytes) or wrong (prefix differs)\n"
-        "  --identity-tail TEXT    the 5 bytes after the identification prefix\n"
+        "  --identity-tail TEXT    the 5 bytes after the identification prefix (exactly 5 characters)\n"
         "  --second-read FAULT     param-short, param-differ, parsing-short or parsing-differ\n"
         "  --bad-echo BLOCK        param, group1, group2 or group3: echo that block wrongly\n"
         "  --no-product            no answer to the product description request\n"
@@ -146,6 +152,55 @@ void Announce(const Line& line, int com)
     std::fflush(stdout);
 }
 
+// The simulator's COMn entry in the port map. An entry already there (a
+// present device, or an unplugged adapter's saved number) is taken only
+// when the user said so, and is then put back on release; an entry is
+// removed only while it still names the simulator's own line.
+class ComEntry {
+public:
+    ComEntry(velmora::serial::PortMap& map, int com, bool replace) : map_(map), com_(com), replace_(replace) {}
+
+    // Enters `line` as COMn; false (with a message) when refused or failed.
+    bool Take(const std::string& line)
+    {
+        if (com_ <= 0)
+            return true;
+        const std::string current = map_.DevicePath(com_);
+        if (!current.empty() && !replace_) {
+            std::fprintf(stderr, "keyloom_sim: COM%d is already in the port map (%s); --replace-com takes it over\n", com_,
+                         current.c_str());
+            return false;
+        }
+        previous_ = current;
+        if (!map_.Link(com_, line)) {
+            std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d in %s\n", line.c_str(), com_, map_.Paths().mapFolder.c_str());
+            return false;
+        }
+        line_ = line;
+        return true;
+    }
+
+    void Release()
+    {
+        if (com_ <= 0 || line_.empty())
+            return;
+        if (map_.DevicePath(com_) == line_) {
+            if (previous_.empty())
+                map_.Unlink(com_);
+            else
+                map_.Link(com_, previous_);
+        }
+        line_.clear();
+    }
+
+private:
+    velmora::serial::PortMap& map_;
+    int com_;
+    bool replace_;
+    std::string previous_;  // the entry found before Take, put back on Release
+    std::string line_;      // the line entered, empty when none
+};
+
 // Sleeps `ms`, or less when a stop is requested.
 void SleepUnlessStopped(int ms)
 {
@@ -160,6 +215,7 @@ int main(int argc, char** argv)
 {
     Options options;
     int com = 0;
+    bool replaceCom = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto need = [&]() {
@@ -174,6 +230,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (arg == "--com") {
             com = Number("COM number", need(), 1, 200);
+        } else if (arg == "--replace-com") {
+            replaceCom = true;
         } else if (arg == "--file") {
             options.setupFile = need();
         } else if (arg == "--identify") {
@@ -182,6 +240,8 @@ int main(int argc, char** argv)
                  {"short", IdentifyMode::Short}, {"wrong", IdentifyMode::WrongPrefix}});
         } else if (arg == "--identity-tail") {
             options.identityTail = need();
+            if (options.identityTail.size() != 5)
+                Invalid("identity tail", options.identityTail, "exactly 5 characters, e.g. V1.04");
         } else if (arg == "--second-read") {
             enum class Fault { ParamShort, ParamDiffer, ParsingShort, ParsingDiffer };
             switch (Choice<Fault>("second-read fault", need(),
@@ -218,18 +278,22 @@ int main(int argc, char** argv)
         }
     }
 
+    // The setup file first: one that cannot be read (a FIFO, a device, not
+    // a setup file) is refused before anything is entered in the map.
+    KeyloomSimulator device(options);
+    if (const std::string error = device.FileError(); !error.empty()) {
+        std::fprintf(stderr, "keyloom_sim: %s\n", error.c_str());
+        return 2;
+    }
+
     Line line;
     if (!OpenLine(line))
         return 1;
 
     velmora::serial::PortMap map;
-    if (com > 0 && !map.DevicePath(com).empty() && ::access(map.DevicePath(com).c_str(), F_OK) == 0) {
-        // Never take over a number that names a present device.
-        std::fprintf(stderr, "keyloom_sim: COM%d is already %s\n", com, map.DevicePath(com).c_str());
-        return 1;
-    }
-    if (com > 0 && !map.Link(com, line.name)) {
-        std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d in %s\n", line.name.c_str(), com, map.Paths().mapFolder.c_str());
+    ComEntry entry(map, com, replaceCom);
+    if (!entry.Take(line.name)) {
+        CloseLine(line);
         return 1;
     }
     struct sigaction action {};
@@ -239,35 +303,39 @@ int main(int argc, char** argv)
     ::sigaction(SIGHUP, &action, nullptr);
     Announce(line, com);
 
-    {
-        KeyloomSimulator device(options);
-        while (device.Run(line.master, stopRequested)) {
-            // The device went away: so do its line and its COM entry (a stale
-            // entry could come to name another program's line once the
-            // pseudo-terminal's number is reused).
-            if (com > 0)
-                map.Unlink(com);
-            CloseLine(line);
-            std::printf("vanished\n");
-            std::fflush(stdout);
-            if (options.backAfterMs < 0)
-                break;
-            SleepUnlessStopped(options.backAfterMs);
-            if (stopRequested)
-                break;
-            if (!OpenLine(line))
-                return 1;
-            if (com > 0 && !map.Link(com, line.name)) {
-                std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d again\n", line.name.c_str(), com);
-                return 1;
-            }
-            Announce(line, com);
+    int status = 0;
+    while (device.Run(line.master, stopRequested)) {
+        // The device went away: so do its line and its COM entry (a stale
+        // entry could come to name another program's line once the
+        // pseudo-terminal's number is reused).
+        entry.Release();
+        CloseLine(line);
+        std::printf("vanished\n");
+        std::fflush(stdout);
+        if (options.backAfterMs < 0)
+            break;
+        SleepUnlessStopped(options.backAfterMs);
+        if (stopRequested)
+            break;
+        if (!OpenLine(line)) {
+            status = 1;
+            break;
         }
+        if (!entry.Take(line.name)) {
+            CloseLine(line);
+            status = 1;
+            break;
+        }
+        Announce(line, com);
     }
+    device.Shutdown();
     if (line.master >= 0) {
-        if (com > 0)
-            map.Unlink(com);
+        entry.Release();
         CloseLine(line);
     }
-    return 0;
+    // A setup that could not be saved is lost: the exit status says so
+    // (the message was printed when the save failed).
+    if (status == 0 && !device.FileError().empty())
+        status = 1;
+    return status;
 }
