@@ -5,6 +5,7 @@
 // must be what a port opens: an entry that parses to its number and names a
 // present device, the same one the lookup by number gives.
 #include "common/serial/PortMap.h"
+#include "common/serial/net/NetUrl.h"
 
 #include <array>
 #include <cctype>
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(!names[static_cast<size_t>(n - 1)].empty());
             // What the list shows is what opening the port reaches.
             Check(device == names[static_cast<size_t>(n - 1)]);
-            Check(fs::exists(device, ec));
+            // A device node that is there, or a serial server's address.
+            Check(fs::exists(device, ec) || velmora::serial::net::IsNetworkUrl(device));
         } else {
             Check(names[static_cast<size_t>(n - 1)].empty());
         }
