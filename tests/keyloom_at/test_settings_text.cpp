@@ -60,7 +60,7 @@ TEST(SettingsText, FactoryDefaultsReadAsThePagesShowThem)
         {"PushSwitchAction", "Read Sw", "Push button read switch: Action", "Send cmd to serial device"},
         {"RemoteSwitchCmd", "Read Sw", "Remote read switch: Cmd", "\"\""},
         {"RemoveChars", "Remove", "Specific characters: selected", "none"},
-        {"ReplacePair1To", "Replace", "Change all (first): to", "{\\x20}"},
+        {"ReplacePair1To", "Replace", "Change all (first): to", "\" \""},
         {"Parsing1.EopChar", "Parse #1", "End-of-packet character", "{CR}"},
         {"Parsing3.MatchFoundAction", "Parse #3", "Match Found", "Parse packet & stop"},
         {"Parsing2.RoundDecimals", "Parse #2", "Round Numeric Value: decimal places", "0 decimal places"},

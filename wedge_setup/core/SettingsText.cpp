@@ -32,12 +32,13 @@ QString YesNo(int value)
     return value == 1 ? QStringLiteral("Yes") : value == 0 ? QStringLiteral("No") : Stored(value);
 }
 
-// One character in brace notation; a blank would be invisible, so it is
-// written by its code, which entry fields accept as well.
+// One character as the pages show it, in brace notation where it has a
+// name; a blank stands between double quotes, where alone it would be
+// invisible.
 QString Character(int code)
 {
     if (code == ' ')
-        return QStringLiteral("{\\x20}");
+        return QStringLiteral("\" \"");
     const char16_t c = static_cast<char16_t>(code);
     return CAsciiText().CodesToDisplay(&c, 1);
 }
