@@ -20,7 +20,8 @@ OpenError OpenErrorFromErrno(int error);
 
 // A line naming the cause and its remedy for failures the usual message does
 // not explain (AccessDenied: the device, the group that may use it and how
-// to join it); empty for the others.
+// to join it; a network port: refused, host not found, timed out, held for
+// another client); empty for the others.
 std::string OpenFailureHint(OpenError error, int portNumber);
 
 } // namespace velmora::serial

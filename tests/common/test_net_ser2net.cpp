@@ -3,6 +3,7 @@
 // test plays as the device.
 #include "common/serial/CRS232.h"
 #include "common/serial/CSP_Support.h"
+#include "common/serial/OpenFailure.h"
 #include "common/serial/net/NetDevice.h"
 #include "common/serial/net/TelnetCodec.h"
 #include "tests/support/Ser2net.h"
@@ -134,7 +135,9 @@ TEST_F(Ser2netPort, SecondClientGetsInUse)
     CRS232 second;
     EXPECT_FALSE(second.OpenPort(NetPort, 9600, 'N', 8, 1));
     EXPECT_EQ(second.LastOpenError(), OpenError::InUse);
-    EXPECT_NE(net::LastNetworkFailure().find("another client"), std::string::npos) << net::LastNetworkFailure();
+    // The usual message gains a line naming the cause.
+    const std::string hint = OpenFailureHint(second.LastOpenError(), NetPort);
+    EXPECT_NE(hint.find("holds the port for another client"), std::string::npos) << hint;
 
     // The first still works, and once it closes the port is free again.
     first.WriteString("one");
@@ -159,7 +162,8 @@ TEST_F(Ser2netPort, StoppedServerIsALostDeviceAndOpensAgainWhenBack)
     engine.Close();
     CRS232 refused;
     EXPECT_FALSE(refused.OpenPort(NetPort, 9600, 'N', 8, 1));
-    EXPECT_NE(net::LastNetworkFailure().find("refused"), std::string::npos) << net::LastNetworkFailure();
+    const std::string hint = OpenFailureHint(refused.LastOpenError(), NetPort);
+    EXPECT_EQ(hint, "Connection refused by 127.0.0.1:" + std::to_string(server.Port()) + ".");
 
     server.Start();
     ASSERT_TRUE(engine.OpenPort(NetPort, 9600, 'N', 8, 1)) << server.Log();
@@ -335,10 +339,11 @@ TEST(NetDevice, WritesNeverBlockAndEveryByteArrivesOnce)
 TEST(NetDevice, OpenFailuresNameTheirCause)
 {
     const int port = FreeLoopbackPort();
+    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
     errno = 0;
-    EXPECT_FALSE(net::OpenNetworkDevice("rfc2217://127.0.0.1:" + std::to_string(port)));
+    EXPECT_FALSE(net::OpenNetworkDevice(url));
     EXPECT_EQ(errno, ECONNREFUSED);
-    EXPECT_NE(net::LastNetworkFailure().find("refused"), std::string::npos);
+    EXPECT_NE(net::NetworkFailure(url).find("refused"), std::string::npos);
     errno = 0;
     EXPECT_FALSE(net::OpenNetworkDevice("rfc2217://127.0.0.1"));
     EXPECT_EQ(errno, EINVAL);

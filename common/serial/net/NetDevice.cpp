@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -22,7 +23,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-thread_local std::string lastFailure;
+std::mutex failuresMutex;
+std::map<std::string, std::string> failures;  // by address as the map entry gives it
+
+void SetFailure(const std::string& url, const std::string& text)
+{
+    std::lock_guard lock(failuresMutex);
+    if (text.empty())
+        failures.erase(url);
+    else
+        failures[url] = text;
+}
 
 // Received data held for the reader; beyond this the socket is left alone,
 // so TCP's own flow control holds the server back as a full UART would.
@@ -262,8 +273,8 @@ private:
     bool closed_ = false;
 };
 
-// A connected, non-blocking socket, or -1 with errno and lastFailure set.
-int Connect(const NetUrl& url, const std::string& text, std::chrono::milliseconds limit)
+// A connected, non-blocking socket, or -1 with errno and `failure` set.
+int Connect(const NetUrl& url, const std::string& text, std::chrono::milliseconds limit, std::string& failure)
 {
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -271,7 +282,7 @@ int Connect(const NetUrl& url, const std::string& text, std::chrono::millisecond
     addrinfo* found = nullptr;
     const int lookup = getaddrinfo(url.host.c_str(), url.port.c_str(), &hints, &found);
     if (lookup != 0) {
-        lastFailure = "Host not found: " + url.host + " (" + gai_strerror(lookup) + ").";
+        failure = "Host not found: " + url.host + " (" + gai_strerror(lookup) + ").";
         errno = ENOENT;
         return -1;
     }
@@ -309,11 +320,11 @@ int Connect(const NetUrl& url, const std::string& text, std::chrono::millisecond
     freeaddrinfo(found);
     if (fd < 0) {
         if (error == ECONNREFUSED)
-            lastFailure = "Connection refused by " + text + ".";
+            failure = "Connection refused by " + text + ".";
         else if (error == ETIMEDOUT)
-            lastFailure = "No answer from " + text + " (timed out).";
+            failure = "No answer from " + text + " (timed out).";
         else
-            lastFailure = "Cannot connect to " + text + ": " + strerror(error) + ".";
+            failure = "Cannot connect to " + text + ": " + strerror(error) + ".";
         errno = error;
         return -1;
     }
@@ -325,34 +336,41 @@ int Connect(const NetUrl& url, const std::string& text, std::chrono::millisecond
 
 } // namespace
 
-const std::string& LastNetworkFailure()
+std::string NetworkFailure(const std::string& url)
 {
-    return lastFailure;
+    std::lock_guard lock(failuresMutex);
+    auto it = failures.find(url);
+    return it == failures.end() ? std::string() : it->second;
 }
 
 std::unique_ptr<SerialDevice> OpenNetworkDevice(const std::string& text, NetOpenLimits limits)
 {
-    lastFailure.clear();
     const auto url = ParseNetUrl(text);
     if (!url) {
-        lastFailure = "Not a valid network port address: " + text + ".";
+        SetFailure(text, "Not a valid network port address: " + text + ".");
         errno = EINVAL;
         return nullptr;
     }
     const std::string where = url->host + ":" + url->port;
-    const int fd = Connect(*url, where, limits.connect);
-    if (fd < 0)
+    std::string failure;
+    const int fd = Connect(*url, where, limits.connect, failure);
+    if (fd < 0) {
+        const int error = errno;
+        SetFailure(text, failure);
+        errno = error;
         return nullptr;
+    }
     const bool telnet = url->kind == NetUrl::Kind::Rfc2217;
     auto device = std::make_unique<NetSerialDevice>(fd, telnet);
     if (telnet && !device->Negotiate(Clock::now() + limits.negotiate)) {
         const bool busy = ContainsNoCase(device->BufferedText(), "in use");
-        lastFailure = busy ? "The server " + where + " holds the port for another client."
-                           : "The server " + where + " closed the connection.";
+        SetFailure(text, busy ? "The server " + where + " holds the port for another client."
+                              : "The server " + where + " closed the connection.");
         device.reset();  // closing the socket may set errno
         errno = busy ? EBUSY : ECONNRESET;
         return nullptr;
     }
+    SetFailure(text, {});
     return device;
 }
 

@@ -23,8 +23,10 @@ struct NetOpenLimits {
 // EBUSY when the server holds the port for another client.
 std::unique_ptr<SerialDevice> OpenNetworkDevice(const std::string& url, NetOpenLimits limits = {});
 
-// One line naming why the last OpenNetworkDevice on this thread failed
-// ("connection refused by bench-pi:2217"); empty after a success.
-const std::string& LastNetworkFailure();
+// One line naming why the last OpenNetworkDevice of `url` failed
+// ("Connection refused by bench-pi:2217."); empty after a success. Kept per
+// address, so a message shown on one thread can name the cause an open on
+// another met.
+std::string NetworkFailure(const std::string& url);
 
 } // namespace velmora::serial::net

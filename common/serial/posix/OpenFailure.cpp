@@ -1,6 +1,8 @@
 #include "common/serial/OpenFailure.h"
 
 #include "common/serial/PortMap.h"
+#include "common/serial/net/NetDevice.h"
+#include "common/serial/net/NetUrl.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -51,8 +53,11 @@ OpenError OpenErrorFromErrno(int error)
 
 std::string OpenFailureHint(OpenError error, int portNumber)
 {
-    if (error != OpenError::AccessDenied)
-        return {};
+    if (error != OpenError::AccessDenied) {
+        // A port on a serial server: the cause its connection met.
+        const std::string target = PortMap().DevicePath(portNumber);
+        return net::IsNetworkUrl(target) ? net::NetworkFailure(target) : std::string();
+    }
     std::string path = PortMap().DevicePath(portNumber);
     const std::string group = DeviceGroup(path);
     if (path.empty())
