@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test headless; then every test again under the
-# address and undefined-behaviour sanitizers; then the serial engine's tests
-# under the thread sanitizer.
+# Builds and runs every test headless; then the fuzz targets (clang) for a
+# few seconds each; then every test again under the address and
+# undefined-behaviour sanitizers; then the serial engine's tests under the
+# thread sanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_packages
 export QT_QPA_PLATFORM=offscreen
 build "$top/build"
 dbus-run-session -- ctest --test-dir "$top/build" --output-on-failure -j2 --timeout 600
+
+# The fuzz targets, built with clang (the reference machine's clang 14 must
+# keep building them), each run for a few seconds from its seed corpus in
+# tests/fuzz/corpus/<target>.
+fuzz_start=$SECONDS
+CXX=clang++ build "$top/build-fuzz" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
+ctest --test-dir "$top/build-fuzz" --output-on-failure -L fuzz -j2 --timeout 300
+echo "Fuzz build and run: $((SECONDS - fuzz_start)) s"
 
 asan_start=$SECONDS
 build "$top/build-asan" -DVELMORA_SANITIZE=address,undefined -DVELMORA_BENCH=OFF

@@ -159,7 +159,9 @@ void CTab_Parsing::ConnectControls()
         {suffixExcel_, &ParsingBlock::SetSuffixExcelDateTime},
     };
     for (const auto& [box, set] : plain) {
-        connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
+        // An init-capture: clang before 16 refuses to capture a structured
+        // binding by name.
+        connect(box, &QCheckBox::toggled, this, [this, set = set](bool on) {
             (Block().*set)(on ? 1 : 0);
             EnableParsingPage(true);
         });
