@@ -5,9 +5,15 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QVariantMap>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,7 +42,8 @@ private:
 namespace {
 
 constexpr int TitleLimit = 100;
-constexpr int PropertyTimeoutMs = 1000;
+// One deadline for the answers of all windows together.
+constexpr int ListDeadlineMs = 300;
 
 // Windows of this process, answered directly: asking ourselves over the bus
 // with a blocking call would wait for our own event loop.
@@ -149,30 +156,71 @@ QList<WindowEntry> WindowDirectory::ListWindows()
             ours.append(name);
     }
     ours.sort();
-    for (const QString& name : ours) {
+
+    // Every name is asked at once and all answers share one deadline, so a
+    // stopped or stale window costs that deadline once, however many there
+    // are. First the bus says which connection owns each name; the title
+    // and visibility are then asked of that owner itself, so they come from
+    // the process that holds the name and from no other.
+    const QDeadlineTimer deadline(ListDeadlineMs);
+    auto remaining = [&deadline] { return std::max(1, static_cast<int>(deadline.remainingTime())); };
+    struct Asked {
         WindowEntry entry;
-        entry.service = name;
         WindowDirectory* local = nullptr;
+        QString owner;
+        std::optional<QDBusPendingCall> ownerCall;
+        std::optional<QDBusPendingCall> propertiesCall;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(static_cast<size_t>(ours.size()));
+    for (const QString& name : ours) {
+        Asked a;
+        a.entry.service = name;
         for (WindowDirectory* w : LocalWindows()) {
             if (w->service_ == name)
-                local = w;
+                a.local = w;
         }
-        if (local) {
-            entry.title = local->Title();
-            entry.visible = local->Visible();
-        } else {
-            QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(ObjectPath),
-                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                               QStringLiteral("GetAll"));
-            call << QString::fromLatin1(Interface);
-            const QDBusMessage reply = bus.call(call, QDBus::Block, PropertyTimeoutMs);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-                continue;  // gone, or not one of ours after all
-            const QVariantMap props = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-            entry.title = props.value(QStringLiteral("Title")).toString();
-            entry.visible = props.value(QStringLiteral("Visible")).toBool();
+        if (!a.local) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                               QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+            call << name;
+            a.ownerCall = bus.asyncCall(call, remaining());
         }
-        result.append(entry);
+        asked.push_back(std::move(a));
+    }
+    for (Asked& a : asked) {
+        if (!a.ownerCall)
+            continue;
+        a.ownerCall->waitForFinished();
+        const QDBusMessage reply = a.ownerCall->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() || deadline.hasExpired())
+            continue;  // gone meanwhile
+        a.owner = reply.arguments().constFirst().toString();
+        QDBusMessage call = QDBusMessage::createMethodCall(a.owner, QString::fromLatin1(ObjectPath),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        call << QString::fromLatin1(Interface);
+        call.setAutoStartService(false);
+        a.propertiesCall = bus.asyncCall(call, remaining());
+    }
+    for (Asked& a : asked) {
+        if (a.local) {
+            a.entry.title = a.local->Title();
+            a.entry.visible = a.local->Visible();
+            result.append(a.entry);
+            continue;
+        }
+        if (!a.propertiesCall)
+            continue;
+        a.propertiesCall->waitForFinished();
+        const QDBusMessage reply = a.propertiesCall->reply();
+        // Only the owner's own answer counts; a stopped or stale window that
+        // did not answer in time is left out.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() || reply.service() != a.owner)
+            continue;
+        const QVariantMap props = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+        a.entry.title = props.value(QStringLiteral("Title")).toString();
+        a.entry.visible = props.value(QStringLiteral("Visible")).toBool();
+        result.append(a.entry);
     }
     return result;
 }

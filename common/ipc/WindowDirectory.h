@@ -48,7 +48,10 @@ public:
     bool IsRegistered() const { return registered_; }
     QString ServiceName() const { return service_; }
 
-    // Every registered window, in the order of their bus names.
+    // Every registered window, in the order of their bus names: all are
+    // asked at once and a window that does not answer within one short
+    // overall deadline (a stopped or hung program) is left out; a window's
+    // title and visibility come only from the owner of its name.
     static QList<WindowEntry> ListWindows();
     // Visible windows whose non-empty title (its first 100 characters) begins
     // with one of the prefixes, without regard to case.
