@@ -383,3 +383,35 @@ TEST(NetDevice, ServerThatNeverNegotiatesStillOpens)
 }
 
 } // namespace
+
+namespace {
+
+// pyserial's server as a second, independent peer: its loop:// port's CTS
+// follows RTS and DSR follows DTR, so the control lines make the round trip.
+TEST(PyserialRfc2217, RtsAndDtrComeBackAsCtsAndDsr)
+{
+    TestPortMap map;
+    PyserialRfc2217Server server;
+    map.Link(NetPort, server.Url());
+    CRS232 engine;
+    ASSERT_TRUE(engine.OpenPort(NetPort, 19200, 'N', 8, 1)) << server.Log();
+    constexpr uint32_t both = MS_CTS_ON | MS_DSR_ON;
+    auto lines = [&] { return engine.GetModemStatus() & both; };
+    // Opening raises both lines.
+    EXPECT_TRUE(WaitFor([&] { return lines() == both; }, 20s)) << lines();
+    engine.SetRTS(false);
+    EXPECT_TRUE(WaitFor([&] { return lines() == MS_DSR_ON; }, 20s)) << lines();
+    engine.SetDTR(false);
+    EXPECT_TRUE(WaitFor([&] { return lines() == 0; }, 20s)) << lines();
+    engine.SetRTS(true);
+    EXPECT_TRUE(WaitFor([&] { return lines() == MS_CTS_ON; }, 20s)) << lines();
+
+    // The port echoes: every byte value comes back once.
+    const auto bytes = AllByteValues(2);
+    ASSERT_TRUE(engine.Write(bytes.data(), static_cast<int>(bytes.size())));
+    std::vector<unsigned char> got(bytes.size());
+    got.resize(static_cast<size_t>(engine.ReadBytes(got.data(), static_cast<int>(got.size()), 10000)));
+    EXPECT_EQ(got, bytes);
+}
+
+} // namespace

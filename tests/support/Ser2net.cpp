@@ -14,10 +14,66 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace velmora::testing {
 
 namespace {
+
+// Starts `argv` with its output going to `logFile` and none of the test's
+// descriptors (a pseudo-terminal's master above all: closing it must hang
+// the line up), and waits until it listens on `port`.
+pid_t StartServer(const std::vector<std::string>& argv, const std::string& logFile, int port)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("fork: ") + strerror(errno));
+    if (pid == 0) {
+        int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+        }
+        close_range(3, ~0U, 0);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Listening(port)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGTERM);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pid;
+}
+
+void StopServer(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    pid = -1;
+}
+
+std::string ReadLog(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 std::string FindSer2net()
 {
@@ -45,8 +101,9 @@ int FreeLoopbackPort()
 
 bool Listening(int port)
 {
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    char loopback[32], any[32];
+    std::snprintf(loopback, sizeof loopback, "0100007F:%04X", port);
+    std::snprintf(any, sizeof any, "00000000:%04X", port);
     std::ifstream tcp("/proc/net/tcp");
     std::string line;
     std::getline(tcp, line);  // header
@@ -54,7 +111,7 @@ bool Listening(int port)
         std::istringstream fields(line);
         std::string slot, local, remote, state;
         fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A")
+        if ((local == loopback || local == any) && state == "0A")
             return true;
     }
     return false;
@@ -78,10 +135,7 @@ std::string Ser2netServer::Url() const
 
 std::string Ser2netServer::Log() const
 {
-    std::ifstream in(dir_.File("ser2net.log"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadLog(dir_.File("ser2net.log"));
 }
 
 void Ser2netServer::Start()
@@ -97,47 +151,36 @@ void Ser2netServer::Start()
                << "      kickolduser: false\n";
     }
     const std::string configFile = dir_.File("ser2net.yaml");
-    const std::string pidFile = dir_.File("ser2net.pid");
-    const std::string logFile = dir_.File("ser2net.log");
-    pid_ = fork();
+    pid_ = StartServer({ program, "-n", "-d", "-c", configFile, "-P", dir_.File("ser2net.pid") }, dir_.File("ser2net.log"), port_);
     if (pid_ < 0)
-        throw std::runtime_error(std::string("fork: ") + strerror(errno));
-    if (pid_ == 0) {
-        int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (log >= 0) {
-            dup2(log, STDOUT_FILENO);
-            dup2(log, STDERR_FILENO);
-        }
-        // The test's own descriptors (a pseudo-terminal's master above all)
-        // must not stay open in the server, or closing them would not hang
-        // the line up.
-        close_range(3, ~0U, 0);
-        execl(program.c_str(), program.c_str(), "-n", "-d", "-c", configFile.c_str(), "-P", pidFile.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Listening(port_)) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("ser2net exited before it listened: " + Log());
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            Stop();
-            throw std::runtime_error("ser2net did not listen on port " + std::to_string(port_) + " within 10 s: " + Log());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        throw std::runtime_error("ser2net did not listen on port " + std::to_string(port_) + " within 10 s: " + Log());
 }
 
 void Ser2netServer::Stop()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    pid_ = -1;
+    StopServer(pid_);
+}
+
+PyserialRfc2217Server::PyserialRfc2217Server()
+{
+    const std::string python = "/usr/bin/python3";
+    const std::string script = "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
+    if (access(python.c_str(), X_OK) != 0 || access(script.c_str(), R_OK) != 0)
+        throw std::runtime_error("pyserial's RFC 2217 server not found: install the Debian package python3-serial");
+    port_ = FreeLoopbackPort();
+    pid_ = StartServer({ python, script, "-p", std::to_string(port_), "loop://" }, dir_.File("server.log"), port_);
+    if (pid_ < 0)
+        throw std::runtime_error("pyserial's RFC 2217 server did not listen within 10 s: " + Log());
+}
+
+PyserialRfc2217Server::~PyserialRfc2217Server()
+{
+    StopServer(pid_);
+}
+
+std::string PyserialRfc2217Server::Log() const
+{
+    return ReadLog(dir_.File("server.log"));
 }
 
 } // namespace velmora::testing

@@ -38,10 +38,32 @@ private:
     pid_t pid_ = -1;
 };
 
+// pyserial's example RFC 2217 server (Debian package python3-serial) on a
+// loop:// port, as a second, independent server: it acknowledges every
+// request, echoes the data, and its CTS follows RTS and DSR follows DTR
+// (it looks at the lines once a second).
+class PyserialRfc2217Server {
+public:
+    // Throws (naming the package) when it is missing or does not listen
+    // within 10 s.
+    PyserialRfc2217Server();
+    ~PyserialRfc2217Server();
+    PyserialRfc2217Server(const PyserialRfc2217Server&) = delete;
+    PyserialRfc2217Server& operator=(const PyserialRfc2217Server&) = delete;
+    std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+    std::string Log() const;
+
+private:
+    TempDir dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 int FreeLoopbackPort();
 
-// True while something listens on 127.0.0.1:port (from /proc/net/tcp).
+// True while something listens on 127.0.0.1:port or on every address
+// (from /proc/net/tcp).
 bool Listening(int port);
 
 } // namespace velmora::testing
