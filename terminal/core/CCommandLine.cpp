@@ -135,6 +135,10 @@ void CCommandLine::ParseParam(const QString& param, bool isFlag, bool /*isLast*/
     case u'H':
         options_.NoSplash = 1;
         break;
+    case u'L':
+        if (!value.isEmpty())
+            options_.CaptureFile = value;
+        break;
     default:
         break;
     }

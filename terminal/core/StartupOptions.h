@@ -32,6 +32,8 @@ struct StartupOptions {
     uint8_t RtsOption = OptionNotGiven;       // 0 low, 1 high at every port open
     int32_t BaudOption = -1;                  // one of the eleven baud rates
     int NoSplash = 0;                         // 1: no splash box
+    // -L<file>: a raw capture of the received bytes, appended to the file.
+    QString CaptureFile;
 
     // What start-up does with the document: a new (default) configuration,
     // or open FileName (the last configuration-file argument).

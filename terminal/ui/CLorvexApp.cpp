@@ -1,5 +1,7 @@
 #include "terminal/ui/CLorvexApp.h"
 
+#include "terminal/capture/CaptureUi.h"
+
 #include "terminal/core/CCommandLine.h"
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/Title.h"
@@ -92,6 +94,15 @@ bool CLorvexApp::InitInstance(const QStringList& arguments)
     frame_->show();
     frame_->SetDocument(document_.get(), view);
     UpdateTitle();
+    if (!Options.CaptureFile.isEmpty() && frame_->Capture()) {
+        // A capture started from a script or a launcher: the received
+        // bytes as they come, appended to the file.
+        capture::CaptureOptions capture;
+        capture.path = Options.CaptureFile;
+        capture.format = capture::CaptureFormat::Raw;
+        capture.append = true;
+        frame_->Capture()->Start(capture);
+    }
 
     if (!Options.NoSplash) {
         ui::CSplash_Dlg splash(frame_.get());

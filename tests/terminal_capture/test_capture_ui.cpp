@@ -118,3 +118,30 @@ TEST(CaptureUi, MenuDialogButtonAndStatus)
 }
 
 } // namespace
+
+namespace {
+
+// -L<file> starts a raw capture of the received bytes at start-up,
+// appending to the file.
+TEST(CaptureUi, CommandLineStartsARawCaptureThatAppends)
+{
+    CleanEnvironment env;
+    PtyPair device;
+    env.Ports().Link(3, device.SlavePath());
+    TempDir folder;
+    const QString path = QString::fromStdString(folder.File("from script.log"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept\n");
+    old.close();
+    RunningApp run({ QStringLiteral("-C3"), QStringLiteral("-L") + path });
+    ASSERT_TRUE(run.started);
+    const CCaptureSession& capture = run.frame->Capture()->Capture();
+    ASSERT_TRUE(capture.IsCapturing());
+    EXPECT_EQ(capture.Options().format, CaptureFormat::Raw);
+    device.Send(std::string("\x01raw\r\n\xff", 7));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(path).size() == 12; }, 10000));
+    EXPECT_EQ(ReadFile(path), QByteArray("kept\n\x01raw\r\n\xff", 12));
+}
+
+} // namespace
