@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -42,6 +43,21 @@ int Kills(int standard)
 {
     const char* text = std::getenv("RELIABILITY_KILLS");
     return text && std::atoi(text) > 0 ? std::atoi(text) : standard;
+}
+
+// The seed of the random kill times: RELIABILITY_SEED replays a run (each
+// test prints the seed it used), otherwise a fresh one.
+uint32_t KillSeed()
+{
+    const char* text = std::getenv("RELIABILITY_SEED");
+    if (text && *text) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (end && *end == '\0' && value <= UINT32_MAX)
+            return static_cast<uint32_t>(value);
+        ADD_FAILURE() << "RELIABILITY_SEED is not a number from 0 to 4294967295: " << text;
+    }
+    return std::random_device{}();
 }
 
 std::string ReadAll(const std::string& path)
@@ -92,6 +108,7 @@ struct Outcome {
     int torn = 0;     // neither the old nor the new file
     int midSave = 0;  // kills that came while a save was under way
     int versions[2] = {0, 0};
+    uint32_t seed = 0;  // of the kill times
 };
 
 // Kills the writer `kills` times, each after a random time of saving, and
@@ -99,10 +116,14 @@ struct Outcome {
 Outcome KillRepeatedly(const char* kind, const std::string& path, const std::string& versions0, const std::string& versions1,
                        int kills, std::chrono::microseconds longestDelay)
 {
-    std::random_device seed;
-    std::mt19937 random(seed());
+    const uint32_t seed = KillSeed();
+    std::printf("%s: kill times from seed %u (RELIABILITY_SEED=%u replays them)\n", kind, seed, seed);
+    std::fflush(stdout);
+    ::testing::Test::RecordProperty(std::string(kind) + " seed", std::to_string(seed));
+    std::mt19937 random(seed);
     std::uniform_int_distribution<long> delay(0, longestDelay.count());
     Outcome outcome;
+    outcome.seed = seed;
     const fs::path folder = fs::path(path).parent_path();
     // The phase word lives outside the file's folder, whose every other
     // entry is a killed save's left-over.
@@ -161,7 +182,7 @@ TEST(CrashSafety, KilledConfigurationSaveLeavesOldOrNewFile)
     ASSERT_TRUE(Seed(path, first));
     const Outcome o = KillRepeatedly("config", path, ConfigFileBytes(0).toStdString(), first.toStdString(), Kills(300), std::chrono::milliseconds(20));
     Report("configuration", o);
-    EXPECT_EQ(o.torn, 0);
+    EXPECT_EQ(o.torn, 0) << "replay with RELIABILITY_SEED=" << o.seed;
     EXPECT_GT(o.midSave, 0) << "no kill came in the middle of a save";
 
     // And the reader takes the file as it is.
@@ -180,7 +201,7 @@ TEST(CrashSafety, KilledSetupFileSaveLeavesOldOrNewFile)
     ASSERT_TRUE(Seed(path, first));
     const Outcome o = KillRepeatedly("setup", path, SetupFileBytes(0).toStdString(), first.toStdString(), Kills(300), std::chrono::milliseconds(20));
     Report("setup file", o);
-    EXPECT_EQ(o.torn, 0);
+    EXPECT_EQ(o.torn, 0) << "replay with RELIABILITY_SEED=" << o.seed;
     EXPECT_GT(o.midSave, 0) << "no kill came in the middle of a save";
 
     velmora::keyloom::CKeyloom_AT_SetupDocData doc;
@@ -197,7 +218,7 @@ TEST(CrashSafety, CheckCatchesAFileRewrittenInPlace)
     const Outcome o = KillRepeatedly("in-place", path, ConfigFileBytes(0).toStdString(), ConfigFileBytes(1).toStdString(), 30,
                                      std::chrono::milliseconds(20));
     Report("in place", o);
-    EXPECT_GT(o.torn, 0);
+    EXPECT_GT(o.torn, 0) << "replay with RELIABILITY_SEED=" << o.seed;
 }
 
 } // namespace
