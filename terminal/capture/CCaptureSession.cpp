@@ -1,11 +1,13 @@
 #include "terminal/capture/CCaptureSession.h"
 
 #include "terminal/capture/CaptureWriter.h"
+#include "terminal/core/CAsciiText.h"
 #include "terminal/core/CPortSession.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <array>
 #include <cstdio>
 
 namespace velmora::lorvex::capture {
@@ -13,6 +15,20 @@ namespace velmora::lorvex::capture {
 namespace {
 
 const char* const DirectionMark[] = { "RX", "TX" };
+
+// What the screen shows for each byte that is not plain text: its name from
+// the display codec, UTF-8.
+const std::array<QByteArray, 256>& Names()
+{
+    static const std::array<QByteArray, 256> names = [] {
+        std::array<QByteArray, 256> n;
+        const CAsciiText codec;
+        for (int c = 0; c < 256; ++c)
+            n[static_cast<size_t>(c)] = codec.GetCharText(c, 1).toUtf8();
+        return n;
+    }();
+    return names;
+}
 
 QString ParityText(char parity)
 {
@@ -75,7 +91,7 @@ bool CCaptureSession::Start(const CaptureOptions& options, QString* error)
     running_ = true;
     stamps_ = StampFormatter(options.stamps);
     stamps_.SetOpened(port_.OpenedAt());
-    renderer_[Rx] = renderer_[Tx] = CScreenRenderer();
+    afterCr_[Rx] = afterCr_[Tx] = false;
     lineDir_ = None;
     lineOpen_ = false;
     previousLine_ = {};
@@ -231,7 +247,7 @@ void CCaptureSession::EndTextLine()
         out_ += '\n';
     lineOpen_ = false;
     // What follows starts a new line on the screen's terms too.
-    renderer_[Rx].AfterLineBreak = renderer_[Tx].AfterLineBreak = 0;
+    afterCr_[Rx] = afterCr_[Tx] = false;
 }
 
 void CCaptureSession::Text(Direction dir, const char* bytes, int count, const serial::ArrivalTime& time)
@@ -240,32 +256,43 @@ void CCaptureSession::Text(Direction dir, const char* bytes, int count, const se
         return;
     if (lineOpen_ && lineDir_ != dir)
         EndTextLine();
-    // Render as the screen does: control bytes by name, a line break as "\n".
-    std::vector<uint16_t> chars(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        chars[static_cast<size_t>(i)] = static_cast<unsigned char>(bytes[i]);
-    const std::vector<QString> pieces = renderer_[dir].Append(chars);
-    for (const QString& piece : pieces) {
-        qsizetype at = 0;
-        while (at < piece.size()) {
-            if (!lineOpen_) {
-                out_ += stamps_.Format(time, previousLine_);
-                out_ += ' ';
-                out_ += DirectionMark[dir];
-                out_ += ' ';
-                previousLine_ = time;
-                lineOpen_ = true;
-                lineDir_ = dir;
-            }
-            const qsizetype newline = piece.indexOf(QLatin1Char('\n'), at);
-            const qsizetype end = newline < 0 ? piece.size() : newline;
-            out_ += piece.mid(at, end - at).toUtf8();
-            at = end;
-            if (newline >= 0) {
-                out_ += '\n';
-                lineOpen_ = false;
-                ++at;
-            }
+    // As the screen shows it: CR breaks the line, LF too unless it follows
+    // a CR, other control bytes and 127..255 by name.
+    const std::array<QByteArray, 256>& names = Names();
+    bool& afterCr = afterCr_[dir];
+    for (int i = 0; i < count;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 10 && afterCr) {
+            afterCr = false;
+            ++i;
+            continue;
+        }
+        if (!lineOpen_) {
+            stamps_.AppendTo(out_, time, previousLine_);
+            out_ += ' ';
+            out_ += DirectionMark[dir];
+            out_ += ' ';
+            previousLine_ = time;
+            lineOpen_ = true;
+            lineDir_ = dir;
+        }
+        if (c == 13 || c == 10) {
+            out_ += '\n';
+            lineOpen_ = false;
+            afterCr = c == 13;
+            ++i;
+            continue;
+        }
+        afterCr = false;
+        if (c >= 32 && c <= 126) {
+            int end = i + 1;
+            while (end < count && static_cast<unsigned char>(bytes[end]) >= 32 && static_cast<unsigned char>(bytes[end]) <= 126)
+                ++end;
+            out_.append(bytes + i, end - i);
+            i = end;
+        } else {
+            out_ += names[c];
+            ++i;
         }
     }
 }

@@ -17,7 +17,6 @@
 
 #include "common/serial/ArrivalTime.h"
 #include "terminal/capture/CaptureStamps.h"
-#include "terminal/core/CScreenRenderer.h"
 
 #include <QObject>
 #include <QString>
@@ -100,7 +99,9 @@ private:
     QByteArray out_;  // formatted text of the current poll, handed over at its end
 
     // Text state
-    CScreenRenderer renderer_[2];
+    // Per direction: the last byte shown was a CR, so an LF right after it
+    // adds no second line break (as on the screen).
+    bool afterCr_[2] = { false, false };
     Direction lineDir_ = None;
     bool lineOpen_ = false;
     serial::ArrivalTime previousLine_;

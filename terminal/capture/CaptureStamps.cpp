@@ -14,14 +14,31 @@ constexpr int64_t NsPerSecond = 1'000'000'000;
 
 const char* const Keys[] = { "time-of-day", "since-open", "since-previous", "iso-8601", "epoch" };
 
-// Seconds with three decimals, signed: "+12.345".
-QByteArray Seconds(int64_t ns)
+// `value` in decimal, at least `width` digits, written backwards from `end`;
+// returns where the digits start.
+char* Digits(char* end, uint64_t value, int width)
 {
-    char text[32];
-    const int64_t ms = (ns >= 0 ? ns : -ns) / 1'000'000;
-    std::snprintf(text, sizeof text, "%c%lld.%03lld", ns >= 0 ? '+' : '-', static_cast<long long>(ms / 1000),
-                  static_cast<long long>(ms % 1000));
-    return QByteArray(text);
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+        --width;
+    } while (value != 0 || width > 0);
+    return end;
+}
+
+// "<whole>.<fraction>" of a count of `unitsPerSecond` units, e.g.
+// "12.345" of 12345 milliseconds; signed with `sign`.
+void AppendSeconds(QByteArray& out, int64_t units, int64_t unitsPerSecond, int decimals, bool sign)
+{
+    char text[48];
+    char* const end = text + sizeof text;
+    const uint64_t magnitude = static_cast<uint64_t>(units >= 0 ? units : -units);
+    char* p = Digits(end, magnitude % static_cast<uint64_t>(unitsPerSecond), decimals);
+    *--p = '.';
+    p = Digits(p, magnitude / static_cast<uint64_t>(unitsPerSecond), 1);
+    if (sign)
+        *--p = units >= 0 ? '+' : '-';
+    out.append(p, end - p);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b)
@@ -52,7 +69,7 @@ StampFormat StampFormatFromKey(const QString& key)
     return StampFormat::TimeOfDay;
 }
 
-QByteArray StampFormatter::LocalSecond(int64_t wallSeconds, bool withDate)
+const QByteArray& StampFormatter::LocalSecond(int64_t wallSeconds, bool withDate)
 {
     if (wallSeconds != cachedSecond_ || withDate != cachedWithDate_) {
         const QDateTime local = QDateTime::fromSecsSinceEpoch(wallSeconds);
@@ -74,30 +91,48 @@ QByteArray StampFormatter::LocalSecond(int64_t wallSeconds, bool withDate)
 
 QByteArray StampFormatter::Format(const serial::ArrivalTime& time, const serial::ArrivalTime& previous)
 {
+    QByteArray out;
+    AppendTo(out, time, previous);
+    return out;
+}
+
+void StampFormatter::AppendTo(QByteArray& out, const serial::ArrivalTime& time, const serial::ArrivalTime& previous)
+{
     const int64_t second = FloorDiv(time.wallNs, NsPerSecond);
     const int64_t fraction = time.wallNs - second * NsPerSecond;
-    char digits[16];
+    char ms[4] = { '.', static_cast<char>('0' + fraction / 100'000'000), static_cast<char>('0' + fraction / 10'000'000 % 10),
+                   static_cast<char>('0' + fraction / 1'000'000 % 10) };
     switch (format_) {
     case StampFormat::TimeOfDay:
-        std::snprintf(digits, sizeof digits, ".%03lld", static_cast<long long>(fraction / 1'000'000));
-        return LocalSecond(second, false) + digits;
+        out += LocalSecond(second, false);
+        out.append(ms, 4);
+        return;
     case StampFormat::Iso8601: {
-        std::snprintf(digits, sizeof digits, ".%03lld", static_cast<long long>(fraction / 1'000'000));
-        const QByteArray parts = LocalSecond(second, true);
+        // The date and time, the milliseconds, then the offset.
+        const QByteArray& parts = LocalSecond(second, true);
         const qsizetype split = parts.indexOf('\0');
-        return parts.left(split) + digits + parts.mid(split + 1);
+        out.append(parts.constData(), split);
+        out.append(ms, 4);
+        out.append(parts.constData() + split + 1, parts.size() - split - 1);
+        return;
     }
     case StampFormat::SinceOpen:
-        return Seconds(time.steadyNs - opened_.steadyNs);
+        AppendSeconds(out, (time.steadyNs - opened_.steadyNs) / 1'000'000, 1000, 3, true);
+        return;
     case StampFormat::SincePrevious:
-        return Seconds(previous.steadyNs == 0 ? 0 : time.steadyNs - previous.steadyNs);
-    case StampFormat::EpochMicros: {
-        char text[40];
-        std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(second), static_cast<long long>(fraction / 1000));
-        return QByteArray(text);
+        AppendSeconds(out, previous.steadyNs == 0 ? 0 : (time.steadyNs - previous.steadyNs) / 1'000'000, 1000, 3, true);
+        return;
+    case StampFormat::EpochMicros:
+        // Whole seconds and the fraction apart, so a time before 1970 keeps
+        // a fraction in 0..999999 as the wall clock has it.
+        out += QByteArray::number(static_cast<qlonglong>(second));
+        out += '.';
+        {
+            char text[6];
+            out.append(Digits(text + 6, static_cast<uint64_t>(fraction / 1000), 6), 6);
+        }
+        return;
     }
-    }
-    return {};
 }
 
 } // namespace velmora::lorvex::capture

@@ -39,9 +39,11 @@ public:
     // The stamp of `time`, for a line that follows one stamped `previous`
     // (a zero time: no line before).
     QByteArray Format(const serial::ArrivalTime& time, const serial::ArrivalTime& previous);
+    // The same stamp, appended to `out`.
+    void AppendTo(QByteArray& out, const serial::ArrivalTime& time, const serial::ArrivalTime& previous);
 
 private:
-    QByteArray LocalSecond(int64_t wallSeconds, bool withDate);
+    const QByteArray& LocalSecond(int64_t wallSeconds, bool withDate);
 
     StampFormat format_;
     serial::ArrivalTime opened_;
