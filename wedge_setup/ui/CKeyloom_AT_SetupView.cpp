@@ -38,6 +38,11 @@ CKeyloom_AT_SetupView::CKeyloom_AT_SetupView(CKeyloom_AT_SetupApp& app, QWidget*
     CreatePages();
     setFocusPolicy(Qt::StrongFocus);
     qApp->installEventFilter(this);
+    // The frame's commands grey as a sequence starts and come back after it.
+    connect(runner_.get(), &SequenceRunner::BusyChanged, this, [this] {
+        if (app_.MainFrame)
+            app_.MainFrame->UpdateCommandStates();
+    });
 }
 
 CKeyloom_AT_SetupView::~CKeyloom_AT_SetupView()

@@ -70,7 +70,9 @@ void CMainFrame::SetTitle(const QString& title)
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt)
 {
-    return ui::AddFrameCommand(this, IdName(id), text, prompt);
+    QAction* action = ui::AddFrameCommand(this, IdName(id), text, prompt);
+    commands_.push_back(action);
+    return action;
 }
 
 QAction* CMainFrame::Action(int commandId) const
@@ -207,6 +209,13 @@ void CMainFrame::BuildStatusBar()
 
 void CMainFrame::UpdateCommandStates()
 {
+    // The window takes no input while a sequence runs: its commands show it
+    // from the start of the sequence to its end.
+    const bool busy = app_.View && app_.View->SequenceRunning();
+    for (QAction* action : commands_)
+        action->setEnabled(!busy);
+    if (busy)
+        return;
     const bool connected = app_.View && app_.View->Connected();
     for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_SEND_SETUP})
         Action(id)->setEnabled(connected);

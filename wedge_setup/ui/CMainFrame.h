@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QAction;
 
@@ -41,7 +42,8 @@ public:
     void SetTitle(const QString& title);
 
     QAction* Action(int commandId) const;
-    // New, Open, Save, Save As and Send Setup follow the link's flag.
+    // New, Open, Save, Save As and Send Setup follow the link's flag; while
+    // a device sequence runs every command is greyed.
     void UpdateCommandStates();
     // The recent-file entries of the File menu.
     void UpdateRecentFiles(const QStringList& files);
@@ -65,6 +67,7 @@ private:
 
     CKeyloom_AT_SetupApp& app_;
     ui::RecentFileEntries recentFiles_;
+    std::vector<QAction*> commands_;
     std::unique_ptr<ipc::WindowDirectory> directory_;
     mutable std::mutex titleLock_;
     QString publishedTitle_;

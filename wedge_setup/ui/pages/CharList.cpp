@@ -162,6 +162,12 @@ CCharList::CCharList(CharListKind kind, QWidget* parent)
     // Styles that open the list over the box ignore the visible count; a
     // list dropped below the box shows the 10 entries.
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // The list was made under the plain style, which scrolls a list opened
+    // over the box with arrows and hides its scroll bar; dropped below the
+    // box it needs one whenever it holds more than it shows.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // As wide as an entry and the arrow: a layout's spare room stays beside it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const int count = CharListCount(kind);
     for (int i = 0; i < count; ++i) {
         const int code = CharListEntryCode(kind, i);
