@@ -11,8 +11,12 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bin/bench_display --benchmark_filter=Stream
-// (BENCH_STREAM_SECONDS sets the length of a stream run, 10 s by default.)
+// (BENCH_STREAM_SECONDS sets the length of a stream run, 10 s by default;
+// BENCH_NO_ARRIVAL_TIMES=1 turns the engine's arrival stamping off;
+// BENCH_CAPTURE=raw|text|hex runs a capture to a file meanwhile.)
+#include "terminal/capture/CaptureUi.h"
 #include "terminal/ui/CLorvexApp.h"
+#include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CVideoScreen.h"
 #include "tests/support/TestSupport.h"
@@ -55,6 +59,24 @@ struct Harness {
         app->InitInstance({QStringLiteral("-H"), QStringLiteral("-C3")});
         view = app->View;
         view->Session().StopPolling();
+        // BENCH_NO_ARRIVAL_TIMES=1 reads on the poll without the engine's
+        // reader thread, to weigh what arrival times cost.
+        if (qEnvironmentVariableIntValue("BENCH_NO_ARRIVAL_TIMES") == 1) {
+            view->Session().Close(CloseReason::User);
+            view->Session().SetArrivalStamping(false);
+            view->Session().Open();
+        }
+        // BENCH_CAPTURE=raw|text|hex runs a capture of that format (text
+        // with time-of-day stamps) into the harness's home during the runs.
+        const QString capture = qEnvironmentVariable("BENCH_CAPTURE");
+        if (!capture.isEmpty()) {
+            capture::CaptureOptions options;
+            options.path = QString::fromStdString(home.File("capture.log"));
+            options.format = capture == QLatin1String("raw")    ? capture::CaptureFormat::Raw
+                             : capture == QLatin1String("hex") ? capture::CaptureFormat::HexDump
+                                                               : capture::CaptureFormat::Text;
+            app->MainFrame->Capture()->Start(options);
+        }
     }
 };
 
