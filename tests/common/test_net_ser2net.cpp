@@ -231,6 +231,8 @@ public:
     }
     std::string Url(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_); }
     void Accept() { client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); }
+    // Sends what the socket takes now; false when it took nothing.
+    bool TrySend(const std::vector<unsigned char>& bytes) { return send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0; }
     void Send(const std::vector<unsigned char>& bytes) { ASSERT_EQ(send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
     // Everything that arrives until `count` bytes came or 10 s passed.
     std::vector<unsigned char> Receive(size_t count)
@@ -334,6 +336,28 @@ TEST(NetDevice, WritesNeverBlockAndEveryByteArrivesOnce)
     EXPECT_TRUE(WaitFor([&] { return device->OutQueue() == 0; }));
     reader.join();
     EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
+}
+
+TEST(NetDevice, ServerThatNeverReadsCannotGrowTheAnswerQueue)
+{
+    ScriptedServer server;
+    auto device = OpenAgainst(server, "rfc2217");
+    ASSERT_TRUE(device);
+    // Offers of an option we refuse, each owed an answer, as fast as the
+    // socket takes them, and the server reads nothing.
+    std::vector<unsigned char> offers;
+    for (int i = 0; i < 4096; ++i)
+        offers.insert(offers.end(), { 255, 251, 24 });
+    int fullRounds = 0;
+    for (int round = 0; round < 20000 && fullRounds < 50; ++round) {
+        const bool took = server.TrySend(offers);
+        device->InQueue();
+        fullRounds = took ? 0 : fullRounds + 1;
+    }
+    EXPECT_EQ(fullRounds, 50) << "the server's sending stopped: we stopped reading";
+    EXPECT_LT(device->OutQueue(), 65536 + 16384);
+    unsigned char byte;
+    EXPECT_EQ(device->ReadSome(&byte, 1), 0) << "still connected, nothing for the reader";
 }
 
 TEST(NetDevice, OpenFailuresNameTheirCause)

@@ -38,6 +38,10 @@ void SetFailure(const std::string& url, const std::string& text)
 // Received data held for the reader; beyond this the socket is left alone,
 // so TCP's own flow control holds the server back as a full UART would.
 constexpr size_t MaxBufferedInput = 65536;
+// Answers owed to a server that does not read them: beyond this its bytes
+// are left in the socket too, so a server repeating requests without end
+// cannot make us hold an ever-growing queue of answers.
+constexpr size_t MaxPendingOutput = 65536;
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -210,7 +214,7 @@ private:
     void Pump()
     {
         uint8_t buffer[16384];
-        while (!closed_ && Buffered() < MaxBufferedInput) {
+        while (!closed_ && Buffered() < MaxBufferedInput && out_.size() < MaxPendingOutput) {
             const size_t room = std::min(sizeof buffer, MaxBufferedInput - Buffered());
             const ssize_t n = recv(fd_, buffer, room, MSG_DONTWAIT);
             if (n > 0) {
