@@ -172,7 +172,8 @@ void CPlotCanvas::paintEvent(QPaintEvent*)
             }
             line << QPointF(x, yOf(c.last));
         }
-        p.setPen(QPen(SeriesColor(s), 1.5));
+        // A one-pixel cosmetic pen: the raster engine's fast path.
+        p.setPen(QPen(SeriesColor(s), 0));
         if (line.size() == 1)
             p.drawEllipse(line.front(), 2, 2);
         else

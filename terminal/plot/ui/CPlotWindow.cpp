@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace velmora::lorvex::plot {
@@ -121,8 +122,16 @@ CPlotWindow::CPlotWindow(CPortSession& session, QWidget* parent) : QWidget(paren
                 model_.Feed(bytes.constData(), static_cast<int>(bytes.size()), marks);
             });
     connect(&session, &CPortSession::Opened, this, [this] { model_.StreamStarted(); });
-    refresh_.setInterval(100);
-    connect(&refresh_, &QTimer::timeout, this, [this] {
+    // Drawing follows the picture's own pace: about one pixel of time per
+    // refresh, between 10 a second (short windows) and one a second.
+    auto pace = [this] {
+        const double secondsPerPixel = canvas_->WindowSeconds() / std::max(1, canvas_->width());
+        refresh_.setInterval(std::clamp(static_cast<int>(secondsPerPixel * 1000), 100, 1000));
+    };
+    connect(length_, &QComboBox::currentIndexChanged, this, pace);
+    pace();
+    connect(&refresh_, &QTimer::timeout, this, [this, pace] {
+        pace();
         canvas_->Refresh();
         UpdateStatus();
     });
