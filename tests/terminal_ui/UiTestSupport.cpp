@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QAbstractButton>
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 namespace velmora::testing {
@@ -77,8 +79,10 @@ RunningApp::RunningApp(const QStringList& arguments)
     frame = app.MainFrame;
     if (frame) {
         frame->activateWindow();
-        if (!QTest::qWaitForWindowActive(frame, 1000))
-            frame->setFocus();
+        // Keyboard tests need the active window; without it they would
+        // fail later for a reason that does not show.
+        if (!QTest::qWaitForWindowActive(frame, 20000))
+            ADD_FAILURE() << "the main window never became active";
     }
 }
 

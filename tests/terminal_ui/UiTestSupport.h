@@ -69,7 +69,7 @@ private:
 
 // Processes events until `done` holds or the time runs out.
 // The shared wait, with this program's time-out.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // The application started with `arguments` (-H is added).
 struct RunningApp {

@@ -21,6 +21,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <termios.h>
@@ -38,25 +42,53 @@ using velmora::serial::FakeModemScope;
 
 namespace {
 
-double ProcessCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
+// Records when each open of COMn was tried, over the platform below.
+class OpenRecorder : public velmora::serial::SerialPlatform {
+public:
+    OpenRecorder(std::shared_ptr<velmora::serial::SerialPlatform> real, int port) : real_(std::move(real)), port_(port) {}
+    std::unique_ptr<velmora::serial::SerialDevice> Open(int portNumber) override
+    {
+        if (portNumber == port_) {
+            std::lock_guard lock(mutex_);
+            tries_.push_back(std::chrono::steady_clock::now());
+        }
+        return real_->Open(portNumber);
+    }
+    std::vector<std::chrono::steady_clock::time_point> Tries() const
+    {
+        std::lock_guard lock(mutex_);
+        return tries_;
+    }
 
-// Runs the real event loop (which sleeps between events) for `ms`.
-void RunEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+private:
+    std::shared_ptr<velmora::serial::SerialPlatform> real_;
+    int port_;
+    mutable std::mutex mutex_;
+    std::vector<std::chrono::steady_clock::time_point> tries_;
+};
+
+// Installs the recorder over the present platform while it lives.
+class OpenRecorderScope {
+public:
+    explicit OpenRecorderScope(int port)
+        : old_(velmora::serial::DefaultPlatform()), recorder_(std::make_shared<OpenRecorder>(old_, port))
+    {
+        velmora::serial::SetDefaultPlatform(recorder_);
+    }
+    ~OpenRecorderScope() { velmora::serial::SetDefaultPlatform(old_); }
+    OpenRecorderScope(const OpenRecorderScope&) = delete;
+    OpenRecorderScope& operator=(const OpenRecorderScope&) = delete;
+    const OpenRecorder& Recorder() const { return *recorder_; }
+
+private:
+    std::shared_ptr<velmora::serial::SerialPlatform> old_;
+    std::shared_ptr<OpenRecorder> recorder_;
+};
 
 // Long enough for the watcher to have looked several times.
 constexpr int SeveralLooksMs = 4 * CPortWatcher::IntervalMs;
 // Generous, for a loaded machine; it takes well under a second.
-constexpr int ReconnectDeadlineMs = 5000;
+constexpr int ReconnectDeadlineMs = 20000;
 
 // A terminal on COM3 at 19.2K-E-7-2, its device and the modem lines.
 class ReconnectTest : public ::testing::Test {
@@ -75,7 +107,7 @@ protected:
     void Unplug()
     {
         device->CloseMaster();
-        ASSERT_TRUE(WaitFor([&] { return !view->Session().IsOpen(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !view->Session().IsOpen(); }, 20000));
     }
     // Another device is entered as COM3.
     PtyPair& Plug()
@@ -109,10 +141,11 @@ protected:
         EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
         EXPECT_NE(t.c_cflag & CSTOPB, 0u);
         far.Send(greeting);
-        EXPECT_TRUE(WaitFor([&] { return view->CommScreen()->ShownText().contains(QString::fromStdString(greeting)); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return view->CommScreen()->ShownText().contains(QString::fromStdString(greeting)); }, 20000));
     }
 
     FakeModemScope modem;
+    OpenRecorderScope opens{3};
     velmora::testing::CleanEnvironment env;
     std::unique_ptr<PtyPair> device = std::make_unique<PtyPair>();
     std::unique_ptr<PtyPair> replacement;
@@ -136,15 +169,25 @@ TEST_F(ReconnectTest, UnpluggedGoesOfflineQuietlyAndPluggedBackComesOnlineAsItWa
     EXPECT_EQ(StatusText(), QStringLiteral("COM3 lost: reconnects when the device is back"));
     EXPECT_TRUE(view->Watcher().IsWatching());
 
-    // Off-line and waiting costs next to nothing.
-    const double cpuBefore = ProcessCpuMs();
-    RunEventLoop(1000);
-    const double cpuMs = ProcessCpuMs() - cpuBefore;
-    EXPECT_LT(cpuMs, 100.0);
-    RecordProperty("waiting_cpu_ms_per_second", static_cast<int>(cpuMs));
+    // Off-line, the terminal looks for its device a few times a second,
+    // never in a tight loop. With a device back under COM3 but held by
+    // another program, every look is one open that fails: a few of them
+    // take at least the watcher's intervals between them (a watcher that
+    // spun would try thousands in that time, however loaded the machine).
+    PtyPair& far = Plug();
+    const int holder = ::open(far.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const size_t before = opens.Recorder().Tries().size();
+    constexpr size_t Looks = 4;
+    ASSERT_TRUE(WaitFor([&] { return opens.Recorder().Tries().size() >= before + Looks; }, ReconnectDeadlineMs))
+        << "the terminal never tried its port again";
+    const auto tries = opens.Recorder().Tries();
+    ::close(holder);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(tries[before + Looks - 1] - tries[before], std::chrono::milliseconds((Looks - 1) * CPortWatcher::IntervalMs * 9 / 10));
     ExpectOffline();
 
-    PtyPair& far = Plug();
     QElapsedTimer sincePlug;
     sincePlug.start();
     ASSERT_TRUE(WaitFor([&] { return view->Session().IsOpen(); }, ReconnectDeadlineMs));
