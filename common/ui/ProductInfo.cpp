@@ -13,6 +13,17 @@ QString FourPartVersion()
     return parts.mid(0, 4).join('.');
 }
 
+// The build's release date (ISO form); the copyright notices end in its year.
+QDate ReleaseDate()
+{
+    return QDate::fromString(QStringLiteral(VELMORA_RELEASE_DATE), Qt::ISODate);
+}
+
+QString Copyright(int firstYear)
+{
+    return QStringLiteral("Copyright (C) %1-%2 Velmora Systems, Inc.").arg(firstYear).arg(ReleaseDate().year());
+}
+
 } // namespace
 
 const ProductInfo& ProductInfo::Terminal()
@@ -23,8 +34,8 @@ const ProductInfo& ProductInfo::Terminal()
         p.productName = QStringLiteral("Lorvex");
         p.subtitle = QStringLiteral("Serial Communications Test Program");
         p.version = FourPartVersion();
-        p.released = QDate(2025, 6, 2);
-        p.copyright = QStringLiteral("Copyright (C) 2004-2025 Velmora Systems, Inc.");
+        p.released = ReleaseDate();
+        p.copyright = Copyright(2004);
         p.copyrightLine = QStringLiteral("All rights reserved.");
         p.groupTitle = QString();
         p.usageTerms = QStringLiteral(
@@ -46,8 +57,8 @@ const ProductInfo& ProductInfo::SetupUtility()
         p.productName = QStringLiteral("Keyloom AT");
         p.subtitle = QStringLiteral("RS-232 Keyboard Wedge");
         p.version = FourPartVersion();
-        p.released = QDate(2025, 6, 2);
-        p.copyright = QStringLiteral("Copyright (C) 2010-2025 Velmora Systems, Inc.");
+        p.released = ReleaseDate();
+        p.copyright = Copyright(2010);
         p.copyrightLine = QStringLiteral("All rights reserved.");
         p.groupTitle = QStringLiteral("Keyloom AT features: ");
         p.usageTerms = QStringLiteral(
