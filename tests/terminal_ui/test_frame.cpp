@@ -162,7 +162,8 @@ TEST(FrameCommands, MenusToolbarAndPromptsAreThere)
     QStringList ids;
     for (QAction* a : bar->actions())
         ids << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
-    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("57600 57601 57603 | 57607 | 57635 57634 57637"));
+    // The described buttons, then the capture's (shown only while one runs).
+    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("57600 57601 57603 | 57607 | 57635 57634 57637 CaptureButton"));
     EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
     for (const char* key : {"CAP", "NUM", "SCRL"})
         EXPECT_NE(frame->statusBar()->findChild<QWidget*>(QString::fromLatin1(key)), nullptr);
