@@ -37,10 +37,6 @@ void CPortWatcher::TakeBack()
 {
     released_ = false;
     Update();
-    // The other program has just let go: look at once rather than at the
-    // next tick.
-    if (IsWatching())
-        Check();
 }
 
 void CPortWatcher::OnOpened()

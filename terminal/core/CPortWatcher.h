@@ -40,8 +40,8 @@ public:
     // Another program was given the port: nothing reconnects until it is
     // given back.
     void Release();
-    // The port was given back: a device that is still lost is looked for
-    // again, the first time at once.
+    // The port was given back (and the terminal tried to open it): a device
+    // that is still lost is looked for again.
     void TakeBack();
 
     // One look (the timer's tick): reopens the port when its device is

@@ -296,6 +296,10 @@ int CMainFrame::OnPortRequest(int wParam, int lParam)
         if (action == CPortRequests::Action::Reopen)
             view_->ConnectPort(false, false);
         watcher.TakeBack();
+        // The other program has just let go: a lost device is looked for at
+        // once rather than at the watcher's next tick.
+        if (watcher.IsWatching())
+            watcher.Check();
     }
     return 1;
 }
