@@ -215,6 +215,34 @@ TEST_F(Capture, TextLinesCarryStampDirectionAndMarkers)
     EXPECT_GE(lines[5].stamp - lines[4].stamp, 0.005);
 }
 
+// The device going away and coming back shows as "lost" and "reconnected"
+// markers; the capture goes on across the gap, the partial line ended first.
+TEST_F(Capture, TextMarksALostAndReconnectedPort)
+{
+    CaptureOptions options;
+    options.path = File("reconnect.log");
+    options.format = CaptureFormat::Text;
+    options.stamps = StampFormat::EpochMicros;
+    ASSERT_TRUE(capture.Start(options));
+    Feed("before");
+    pty->CloseMaster();
+    ASSERT_TRUE(WaitFor([&] { return lost; }));
+    pty = std::make_unique<PtyPair>();
+    map.Link(3, pty->SlavePath());
+    ASSERT_TRUE(session.Reopen());
+    Feed("after\r\n");
+    capture.Stop();
+
+    std::vector<std::pair<QString, QString>> got;
+    for (const TextLine& l : ParseText(ReadFile(options.path)))
+        got.emplace_back(l.direction, l.text);
+    const std::vector<std::pair<QString, QString>> expected = {
+        { "--", "capture started" }, { "--", "COM3 115200 N 8 1 is open" }, { "RX", "before" },  { "--", "COM3 lost" },
+        { "--", "COM3 115200 N 8 1 reconnected" }, { "RX", "after" }, { "--", "capture stopped" },
+    };
+    EXPECT_EQ(got, expected);
+}
+
 // Rows of 16 bytes, offsets counted per direction, a row never mixing
 // received and sent bytes.
 TEST_F(Capture, HexDumpRowsPerDirection)
