@@ -6,7 +6,8 @@
 // once the plot's series have grown to what the window holds.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
-//       build/bin/bench_plot [SECONDS per phase, 60]
+//       build/bin/bench_plot [SECONDS per phase, 60] [--shot FILE.png]
+// --shot saves a picture of the plot window at the end, to look at.
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/CPortSession.h"
 #include "terminal/plot/ui/CPlotWindow.h"
@@ -64,8 +65,9 @@ double Phase(double seconds, const std::function<void()>& every10s = {})
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+    const QString shot = argc > 3 && QByteArray(argv[2]) == "--shot" ? QString::fromLocal8Bit(argv[3]) : QString();
     if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: bench_plot [SECONDS per phase, 60]\n");
+        std::fprintf(stderr, "usage: bench_plot [SECONDS per phase, 60] [--shot FILE.png]\n");
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
@@ -117,6 +119,8 @@ int main(int argc, char** argv)
     std::printf("CPU with plot     %.2f %% of a core (10 min window, 4 series, 100 lines/s)\n", with * 100);
     std::printf("ratio             %.2f\n", without > 0 ? with / without : 0.0);
     std::printf("VmRSS over the plot phase: start %ld kB, largest %ld kB, end %ld kB\n", rssStart, rssMax, rssEnd);
+    if (!shot.isEmpty())
+        window->grab().save(shot);
     gauge.terminate();
     gauge.waitForFinished(5000);
     lorvex.Document->SavedCopy = lorvex.Document->Record;

@@ -30,6 +30,17 @@ double NiceStep(double span, int count)
     return 10 * power;
 }
 
+// A step of the clock (seconds, then whole minutes) for `span` in about
+// `count` steps.
+double TimeStep(double span, int count)
+{
+    const double raw = span / std::max(1, count);
+    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0})
+        if (raw <= step)
+            return raw < 1 ? NiceStep(span, count) : step;
+    return 3600;
+}
+
 } // namespace
 
 CPlotCanvas::CPlotCanvas(const PlotModel& model, QWidget* parent) : QWidget(parent), model_(model)
@@ -142,8 +153,11 @@ void CPlotCanvas::paintEvent(QPaintEvent*)
         p.drawText(QRect(0, y - 8, LeftMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(std::abs(v) < yStep * 1e-9 ? 0.0 : v, 'g', 6));
     }
-    const double tStep = NiceStep(window_, std::max(2, area.width() / 110));
-    for (double t = std::ceil(t0 / tStep) * tStep; t < t1; t += tStep) {
+    const double tStep = TimeStep(window_, std::max(2, area.width() / 110));
+    // Ticks on round times of day (12:00:10, 12:00:20...), not on round
+    // offsets from the first reading.
+    const double wallAtZero = model_.Empty() ? 0.0 : std::fmod(model_.WallNsAt(0) / 1e9, 86400.0);
+    for (double t = std::ceil((t0 + wallAtZero) / tStep) * tStep - wallAtZero; t < t1; t += tStep) {
         const int x = static_cast<int>(xOf(t));
         p.setPen(QColor(0x40, 0x40, 0x40));
         p.drawLine(x, area.top(), x, area.bottom());
