@@ -1,6 +1,8 @@
 #include "common/files/SafeFile.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -61,18 +63,6 @@ FileResult Fail(FileFailure failure, int errnum, const std::string& where)
     return r;
 }
 
-void SplitPath(const std::string& path, std::string& folder, std::string& name)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        name = path;
-    } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-}
-
 // The rule of fs.protected_symlinks: in a sticky, world-writable folder a
 // link is followed only by its owner or when the folder's owner owns it.
 bool MayFollow(const struct stat& folder, const struct stat& link)
@@ -92,60 +82,96 @@ struct SaveTarget {
     struct stat st {};
 };
 
+// The names of a path, without empty ones and ".".
+std::deque<std::string> Components(const std::string& path)
+{
+    std::deque<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// Walks the path one name at a time, as the kernel does, applying the rule
+// above to every link met on the way (a link to a folder too), so the rule
+// holds whether the system enforces it or not. Folders are held open only
+// for searching, so a folder that may be searched but not listed still
+// works.
 FileResult FindTarget(const std::string& path, SaveTarget& target)
 {
     if (path.empty())
         return Fail(FileFailure::System, ENOENT, path);
-    std::string folderPart, name;
-    SplitPath(path, folderPart, name);
-    std::string shown = path;
-    Fd base;
-    int baseFd = AT_FDCWD;
-    for (int hop = 0; hop <= MaxLinks; ++hop) {
-        if (name.empty() || name == "." || name == "..")
-            return Fail(FileFailure::NotRegular, EISDIR, shown);
-        Fd folder(::openat(baseFd, folderPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (path.back() == '/')
+        return Fail(FileFailure::NotRegular, EISDIR, path);
+    std::deque<std::string> rest = Components(path);
+    const bool absolute = path.front() == '/';
+    Fd folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string walked = absolute ? "" : ".";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        const bool last = rest.empty();
+        const std::string here = walked == "." ? name : walked + "/" + name;
         if (!folder.Valid())
-            return Fail(FileFailure::System, errno, shown);
+            return Fail(FileFailure::System, errno, here);
         struct stat st {};
         if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return Fail(FileFailure::System, errno, shown);
-            target.folder = std::move(folder);
+            if (errno != ENOENT || !last)
+                return Fail(FileFailure::System, errno, here);
             target.name = name;
-            target.shown = shown;
+            target.shown = here;
             target.existing = false;
+            target.folder = std::move(folder);
             return {};
         }
-        if (S_ISREG(st.st_mode)) {
-            target.folder = std::move(folder);
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > MaxLinks)
+                return Fail(FileFailure::System, ELOOP, path);
+            struct stat folderSt {};
+            if (::fstat(folder.Get(), &folderSt) != 0)
+                return Fail(FileFailure::System, errno, here);
+            if (!MayFollow(folderSt, st))
+                return Fail(FileFailure::ForeignLink, EACCES, here);
+            std::array<char, 4096> buffer{};
+            const ssize_t n = ::readlinkat(folder.Get(), name.c_str(), buffer.data(), buffer.size());
+            if (n < 0)
+                return Fail(FileFailure::System, errno, here);
+            if (n == 0 || static_cast<size_t>(n) >= buffer.size())
+                return Fail(FileFailure::System, n == 0 ? ENOENT : ENAMETOOLONG, here);
+            const std::string link(buffer.data(), static_cast<size_t>(n));
+            std::deque<std::string> parts = Components(link);
+            if (link.back() == '/' || parts.empty())
+                parts.push_back(".");  // names a folder
+            rest.insert(rest.begin(), parts.begin(), parts.end());
+            if (link.front() == '/') {
+                folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                walked = "";
+            }
+            continue;
+        }
+        if (last) {
+            if (!S_ISREG(st.st_mode))
+                return Fail(FileFailure::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0, here);
             target.name = name;
-            target.shown = shown;
+            target.shown = here;
             target.existing = true;
             target.st = st;
+            target.folder = std::move(folder);
             return {};
         }
-        if (!S_ISLNK(st.st_mode))
-            return Fail(FileFailure::NotRegular, 0, shown);
-        struct stat folderSt {};
-        if (::fstat(folder.Get(), &folderSt) != 0)
-            return Fail(FileFailure::System, errno, shown);
-        if (!MayFollow(folderSt, st))
-            return Fail(FileFailure::ForeignLink, EACCES, shown);
-        std::array<char, 4096> buffer{};
-        const ssize_t n = ::readlinkat(folder.Get(), name.c_str(), buffer.data(), buffer.size());
-        if (n < 0)
-            return Fail(FileFailure::System, errno, shown);
-        if (static_cast<size_t>(n) >= buffer.size())
-            return Fail(FileFailure::System, ENAMETOOLONG, shown);
-        const std::string link(buffer.data(), static_cast<size_t>(n));
-        // A relative link is resolved from the folder that holds it.
-        shown = link[0] == '/' ? link : (shown.rfind('/') == std::string::npos ? link : shown.substr(0, shown.rfind('/') + 1) + link);
-        SplitPath(link, folderPart, name);
-        base = std::move(folder);
-        baseFd = base.Get();
+        if (!S_ISDIR(st.st_mode))
+            return Fail(FileFailure::System, ENOTDIR, here);
+        folder = Fd(::openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked = here;
     }
-    return Fail(FileFailure::System, ELOOP, path);
+    // Only "." after a link: a folder.
+    return Fail(FileFailure::NotRegular, EISDIR, path);
 }
 
 bool WriteAll(int fd, std::string_view data)
@@ -202,6 +228,10 @@ FileResult Save(const std::string& path, std::string_view data, const SaveOption
     SaveTarget target;
     if (FileResult found = FindTarget(path, target); !found)
         return found;
+    // The folder again, readable this time so that it can be synced; one
+    // that may be searched but not read is used as it is, unsynced.
+    if (Fd readable(::openat(target.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); readable.Valid())
+        target.folder = std::move(readable);
     const int folder = target.folder.Get();
 
     // An existing file must be ours to write (and, where asked, not held by

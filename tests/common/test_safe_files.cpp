@@ -143,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(::lchown(link.c_str(), NobodyUid(), NobodyUid()), 0);
                         return link;
                     }},
+        // A link to a folder is a link too: the file is not written
+        // through another user's link to a folder.
+        RefusedCase{"AnotherUsersFolderLinkInStickyFolder", true, FileFailure::ForeignLink,
+                    [](const TempDir& dir) {
+                        const std::string link = SharedFolder(dir) + "/notes";
+                        EXPECT_EQ(::symlink(dir.Path().c_str(), link.c_str()), 0);
+                        EXPECT_EQ(::lchown(link.c_str(), NobodyUid(), NobodyUid()), 0);
+                        return link + "/victim.txt";
+                    }},
         RefusedCase{"Fifo", false, FileFailure::NotRegular,
                     [](const TempDir& dir) {
                         const std::string fifo = dir.File("fifo.lvx");
@@ -234,6 +243,19 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(::symlink("sub/real.lvx", dir.File("one").c_str()), 0);
                         EXPECT_EQ(::symlink("one", dir.File("two").c_str()), 0);
                         return std::pair{dir.File("two"), dir.File("sub/real.lvx")};
+                    }},
+        AllowedCase{"OwnLinkToFolderInStickyFolder", false,
+                    [](const TempDir& dir) {
+                        ::mkdir(dir.File("docs").c_str(), 0755);
+                        const std::string link = SharedFolder(dir) + "/docs";
+                        EXPECT_EQ(::symlink("../docs/", link.c_str()), 0);
+                        return std::pair{link + "/setup.KLom_AT", dir.File("docs/setup.KLom_AT")};
+                    }},
+        AllowedCase{"ParentFolderNames", false,
+                    [](const TempDir& dir) {
+                        ::mkdir(dir.File("a").c_str(), 0755);
+                        ::mkdir(dir.File("a/b").c_str(), 0755);
+                        return std::pair{dir.File("a/b/../b/./x.lvx"), dir.File("a/b/x.lvx")};
                     }},
         AllowedCase{"OwnDanglingLink", false,
                     [](const TempDir& dir) {
