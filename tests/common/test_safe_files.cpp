@@ -2,6 +2,7 @@
 // refused (and left exactly as it was), what is still followed and saved,
 // and reads that must neither hang nor read without limit.
 #include "common/files/SafeFile.h"
+#include "common/serial/PortMap.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +414,41 @@ TEST(SafeRead, ExclusiveReadRefusesAFileAnotherProgramHolds)
     const ReadResult after = ReadFile(path, 10, ReadOptions{.exclusive = true});
     ASSERT_TRUE(after);
     EXPECT_EQ(after.bytes, "held");
+}
+
+} // namespace
+} // namespace velmora::files
+
+namespace velmora::files {
+namespace {
+
+// The port map reads a small sysfs attribute of every tty through the safe
+// reader: a FIFO or a device in its place is neither waited on nor read
+// without limit, and the port is still found.
+TEST(PortMapSysfs, ATypeThatIsNoRegularFileDoesNotHoldTheScanUp)
+{
+    TempDir root;
+    ::mkdir(root.File("sys").c_str(), 0755);
+    ::mkdir(root.File("dev").c_str(), 0755);
+    const char* kinds[] = {"fifo", "zero"};
+    for (const char* name : kinds) {
+        const std::string tty = root.File("sys/tty") + name;
+        ::mkdir(tty.c_str(), 0755);
+        ::mkdir((tty + "/device").c_str(), 0755);
+        std::ofstream(root.File("dev/tty") + name) << "";
+    }
+    ASSERT_EQ(::mkfifo(root.File("sys/ttyfifo/type").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", root.File("sys/ttyzero/type").c_str()), 0);
+
+    serial::PortMapPaths paths;
+    paths.mapFolder = root.File("map");
+    paths.sysClassTty = root.File("sys");
+    paths.devDir = root.File("dev");
+    paths.byIdDir = root.File("dev/serial/by-id");
+    serial::PortMap map(paths);
+    ASSERT_TRUE(map.Discover());
+    EXPECT_EQ(map.DevicePath(1), root.File("dev/ttyfifo"));
+    EXPECT_EQ(map.DevicePath(2), root.File("dev/ttyzero"));
 }
 
 } // namespace
