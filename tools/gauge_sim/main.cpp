@@ -7,6 +7,7 @@
 #include "tools/gauge_sim/GaugeReadings.h"
 
 #include "common/serial/PortMap.h"
+#include "tools/sim_common/SimLine.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,15 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 using namespace velmora::gauge;
+using velmora::sim::Invalid;
+using velmora::sim::Number;
+using Line = velmora::sim::SimLine;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -60,22 +62,6 @@ void Usage(FILE* to)
         to);
 }
 
-[[noreturn]] void Invalid(const std::string& what, const std::string& value, const std::string& allowed)
-{
-    std::fprintf(stderr, "gauge_sim: Invalid %s '%s' (%s)\n", what.c_str(), value.c_str(), allowed.c_str());
-    std::exit(2);
-}
-
-long Number(const std::string& what, const std::string& text, long low, long high)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || errno == ERANGE || v < low || v > high)
-        Invalid(what, text, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    return v;
-}
-
 double Real(const std::string& what, const std::string& text, double low, double high)
 {
     char* end = nullptr;
@@ -87,30 +73,6 @@ double Real(const std::string& what, const std::string& text, double low, double
         Invalid(what, text, range);
     }
     return v;
-}
-
-struct Line {
-    int master = -1;
-    int slave = -1;
-    std::string name;
-};
-
-bool OpenLine(Line& line)
-{
-    char name[256] = {};
-    if (::openpty(&line.master, &line.slave, name, nullptr, nullptr) != 0) {
-        std::perror("gauge_sim: openpty");
-        return false;
-    }
-    line.name = name;
-    termios tio{};
-    ::tcgetattr(line.slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(line.slave, TCSANOW, &tio);
-    ::fcntl(line.master, F_SETFL, ::fcntl(line.master, F_GETFL) | O_NONBLOCK);
-    // Our own slave descriptor stays open, so the line does not hang up
-    // between the clients' opens.
-    return true;
 }
 
 // Sends one line. An instrument's output that nobody reads is lost, not
@@ -139,6 +101,7 @@ void Send(const Line& line, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    velmora::sim::SetProgramName("gauge_sim");
     GaugeOptions options;
     int com = 0;
     long rate = 0;
@@ -227,19 +190,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (com > 0 && !map.DevicePath(com).empty()) {
-        // Never take over an entry, not even one whose device is unplugged:
-        // it is the user's mapping of that adapter.
-        std::fprintf(stderr, "gauge_sim: COM%d is already in the port map (%s); choose another number\n",
-                     com, map.DevicePath(com).c_str());
-        return 1;
-    }
+    velmora::sim::ComEntry entry(map, com, false, "");
     Line line;
-    if (!OpenLine(line))
+    if (!velmora::sim::OpenLine(line))
         return 1;
-    if (com > 0 && !map.Link(com, line.name)) {
-        std::fprintf(stderr, "gauge_sim: cannot enter %s as COM%d in %s\n", line.name.c_str(), com,
-                     map.Paths().mapFolder.c_str());
+    // Never take over an entry, not even one whose device is unplugged: it
+    // is the user's mapping of that adapter.
+    if (!entry.Take(line.name)) {
+        velmora::sim::CloseLine(line);
         return 1;
     }
     struct sigaction action {};
@@ -248,11 +206,7 @@ int main(int argc, char** argv)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    if (com > 0)
-        std::printf("%s COM%d\n", line.name.c_str(), com);
-    else
-        std::printf("%s\n", line.name.c_str());
-    std::fflush(stdout);
+    velmora::sim::Announce(line, com);
 
     GaugeReadings gauge(options);
     const auto start = Clock::now();
@@ -290,9 +244,7 @@ int main(int argc, char** argv)
                 nextReading = now + period;
         }
     }
-    if (com > 0)
-        map.Unlink(com);
-    ::close(line.slave);
-    ::close(line.master);
+    entry.Release();
+    velmora::sim::CloseLine(line);
     return 0;
 }

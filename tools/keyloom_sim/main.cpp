@@ -11,6 +11,7 @@
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 
 #include "common/serial/PortMap.h"
+#include "tools/sim_common/SimLine.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,9 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
-#include <pty.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -29,6 +28,13 @@
 #include <utility>
 
 using namespace velmora::keyloom::sim;
+using velmora::sim::ComEntry;
+using velmora::sim::Invalid;
+using velmora::sim::Number;
+using Line = velmora::sim::SimLine;
+using velmora::sim::Announce;
+using velmora::sim::CloseLine;
+using velmora::sim::OpenLine;
 
 namespace {
 
@@ -67,24 +73,6 @@ void Usage(FILE* to)
         to);
 }
 
-// Reports a bad value the way a user can act on: the option, the value and
-// what it accepts.
-[[noreturn]] void Invalid(const std::string& what, const std::string& value, const std::string& allowed)
-{
-    std::fprintf(stderr, "keyloom_sim: Invalid %s '%s' (%s)\n", what.c_str(), value.c_str(), allowed.c_str());
-    std::exit(2);
-}
-
-int Number(const std::string& what, const std::string& text, int low, int high)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || errno == ERANGE || v < low || v > high)
-        Invalid(what, text, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    return static_cast<int>(v);
-}
-
 // One of a fixed set of words.
 template <typename T>
 T Choice(const std::string& what, const std::string& text, std::initializer_list<std::pair<const char*, T>> choices)
@@ -110,97 +98,6 @@ FaultTrigger Trigger(const std::string& what, const std::string& text)
     return trigger;
 }
 
-// The device's end of a line: a raw pseudo-terminal.
-struct Line {
-    int master = -1;
-    int slave = -1;
-    std::string name;
-};
-
-bool OpenLine(Line& line)
-{
-    char name[256] = {};
-    if (::openpty(&line.master, &line.slave, name, nullptr, nullptr) != 0) {
-        std::perror("keyloom_sim: openpty");
-        return false;
-    }
-    line.name = name;
-    termios tio{};
-    ::tcgetattr(line.slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(line.slave, TCSANOW, &tio);
-    ::fcntl(line.master, F_SETFL, ::fcntl(line.master, F_GETFL) | O_NONBLOCK);
-    // Our own slave descriptor stays open, so the line does not hang up
-    // between the clients' opens.
-    return true;
-}
-
-// Closing the master hangs the line up; its device node goes with it.
-void CloseLine(Line& line)
-{
-    ::close(line.slave);
-    ::close(line.master);
-    line = {};
-}
-
-void Announce(const Line& line, int com)
-{
-    if (com > 0)
-        std::printf("%s COM%d\n", line.name.c_str(), com);
-    else
-        std::printf("%s\n", line.name.c_str());
-    std::fflush(stdout);
-}
-
-// The simulator's COMn entry in the port map. An entry already there (a
-// present device, or an unplugged adapter's saved number) is taken only
-// when the user said so, and is then put back on release; an entry is
-// removed only while it still names the simulator's own line.
-class ComEntry {
-public:
-    ComEntry(velmora::serial::PortMap& map, int com, bool replace) : map_(map), com_(com), replace_(replace) {}
-
-    // Enters `line` as COMn; false (with a message) when refused or failed.
-    bool Take(const std::string& line)
-    {
-        if (com_ <= 0)
-            return true;
-        const std::string current = map_.DevicePath(com_);
-        if (!current.empty() && !replace_) {
-            std::fprintf(stderr, "keyloom_sim: COM%d is already in the port map (%s); --replace-com takes it over\n", com_,
-                         current.c_str());
-            return false;
-        }
-        previous_ = current;
-        if (!map_.Link(com_, line)) {
-            std::fprintf(stderr, "keyloom_sim: cannot enter %s as COM%d in %s\n", line.c_str(), com_, map_.Paths().mapFolder.c_str());
-            return false;
-        }
-        line_ = line;
-        return true;
-    }
-
-    void Release()
-    {
-        if (com_ <= 0 || line_.empty())
-            return;
-        if (map_.DevicePath(com_) == line_) {
-            if (previous_.empty())
-                map_.Unlink(com_);
-            else
-                map_.Link(com_, previous_);
-        }
-        line_.clear();
-    }
-
-private:
-    velmora::serial::PortMap& map_;
-    int com_;
-    bool replace_;
-    std::string previous_;  // the entry found before Take, put back on Release
-    std::string line_;      // the line entered, empty when none
-};
-
 // Sleeps `ms`, or less when a stop is requested.
 void SleepUnlessStopped(int ms)
 {
@@ -213,6 +110,7 @@ void SleepUnlessStopped(int ms)
 
 int main(int argc, char** argv)
 {
+    velmora::sim::SetProgramName("keyloom_sim");
     Options options;
     int com = 0;
     bool replaceCom = false;
@@ -229,7 +127,7 @@ int main(int argc, char** argv)
             Usage(stdout);
             return 0;
         } else if (arg == "--com") {
-            com = Number("COM number", need(), 1, 200);
+            com = static_cast<int>(Number("COM number", need(), 1, 200));
         } else if (arg == "--replace-com") {
             replaceCom = true;
         } else if (arg == "--file") {
@@ -257,11 +155,11 @@ int main(int argc, char** argv)
         } else if (arg == "--no-product") {
             options.productDescription = false;
         } else if (arg == "--ack-delay") {
-            options.ackDelayMs = Number("acknowledge delay", need(), 0, 600000);
+            options.ackDelayMs = static_cast<int>(Number("acknowledge delay", need(), 0, 600000));
         } else if (arg == "--reset-busy") {
-            options.resetBusyMs = Number("reset busy time", need(), 0, 600000);
+            options.resetBusyMs = static_cast<int>(Number("reset busy time", need(), 0, 600000));
         } else if (arg == "--ack-on-poll") {
-            options.ackOnPoll = Number("acknowledge poll", need(), 1, 100000);
+            options.ackOnPoll = static_cast<int>(Number("acknowledge poll", need(), 1, 100000));
         } else if (arg == "--detect") {
             const std::string list = need();
             if (!ParseDetectedRecords(list, options.detected))
@@ -271,7 +169,7 @@ int main(int argc, char** argv)
         } else if (arg == "--silent-at") {
             options.silentAt = Trigger("silent command", need());
         } else if (arg == "--back-after") {
-            options.backAfterMs = Number("back-after time", need(), 0, 600000);
+            options.backAfterMs = static_cast<int>(Number("back-after time", need(), 0, 600000));
         } else {
             std::fprintf(stderr, "keyloom_sim: Invalid option '%s' (see --help)\n", arg.c_str());
             return 2;
@@ -291,7 +189,7 @@ int main(int argc, char** argv)
         return 1;
 
     velmora::serial::PortMap map;
-    ComEntry entry(map, com, replaceCom);
+    ComEntry entry(map, com, replaceCom, "--replace-com");
     if (!entry.Take(line.name)) {
         CloseLine(line);
         return 1;
