@@ -1,0 +1,104 @@
+// The bytes of the communications screen as they arrived, for the hex view
+// and its Find: each byte once, with its direction and the time of the
+// poll that brought it. The text store holds the bytes as rendered; this
+// one holds them as they were, and is trimmed in step with it, so the hex
+// view never shows more history than the text view holds.
+//
+// Offsets are counted from the first byte after a Clear and never reused,
+// so a place held by the view or a find stays valid while old bytes are
+// dropped. Rows are RowBytes bytes of one direction: a change of direction
+// starts a new row. Rows are numbered like offsets, stable across drops.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace velmora::lorvex::hexfind {
+
+class ByteHistory {
+public:
+    static constexpr int RowBytes = 16;
+
+    struct Row {
+        long long offset = 0;  // of its first byte
+        int count = 0;         // 1 to RowBytes
+        bool received = false;
+        qint64 timeMs = 0;     // arrival of its first byte (ms since the epoch)
+    };
+
+    // Bytes of one direction arrived at `timeMs`.
+    void Append(const uint8_t* data, int count, bool received, qint64 timeMs);
+    void Clear();
+
+    // Offsets held: Begin() to End() (exclusive).
+    long long Begin() const { return begin_; }
+    long long End() const { return begin_ + static_cast<long long>(bytes_.size()); }
+    long long Size() const { return static_cast<long long>(bytes_.size()); }
+    uint8_t At(long long offset) const { return bytes_[static_cast<size_t>(offset - begin_)]; }
+    bool ReceivedAt(long long offset) const;
+
+    // Rows held: FirstRow() to EndRow() (exclusive).
+    long long FirstRow() const;
+    long long EndRow() const;
+    long long RowCount() const { return EndRow() - FirstRow(); }
+    Row RowAt(long long row) const;
+    // The row that holds `offset` (clamped into the rows held).
+    long long RowOf(long long offset) const;
+
+    // Ties the bytes so far to the text: they end in text line `lineId`.
+    void MarkLine(long long lineId);
+    // The text dropped its lines before `firstLineId`: bytes that lay only
+    // in those lines go too (whole rows, so the first row stays whole).
+    void DropLinesBefore(long long firstLineId);
+    // At most this many bytes (0: no limit); a trim goes a little further
+    // so that trims are rare.
+    void SetMaxBytes(long long bytes) { maxBytes_ = bytes; TrimToMax(); }
+    long long MaxBytes() const { return maxBytes_; }
+
+    // Changes with every append, drop or clear: a view repaints when it moved.
+    quint64 Revision() const { return revision_; }
+
+    // A row as the hex view shows it: offset, the bytes in hex (padded to
+    // RowBytes columns) and their printable characters; with `time`, the
+    // arrival time of its first byte in front.
+    QString RowText(long long row, bool time) const;
+    // Column in RowText (without time) where the hex of byte `index` of a
+    // row starts, and where the printable column starts.
+    static int HexColumn(int index) { return 10 + 3 * index + (index >= 8 ? 1 : 0); }
+    static int CharColumn(int index) { return 10 + 3 * RowBytes + 2 + index; }
+    static int TimeWidth() { return 13; }
+
+private:
+    struct Segment {
+        long long start = 0;  // offsets of one direction, start to end
+        long long end = 0;
+        bool received = false;
+        long long firstRow = 0;
+        long long Rows() const { return (end - start + RowBytes - 1) / RowBytes; }
+    };
+    struct Stamp {
+        long long offset = 0;
+        qint64 timeMs = 0;
+    };
+    struct Mark {
+        long long lineId = 0;
+        long long end = 0;
+    };
+    size_t SegmentOfRow(long long row) const;
+    size_t SegmentOfOffset(long long offset) const;
+    void DropTo(long long offset);
+    void TrimToMax();
+
+    std::deque<uint8_t> bytes_;
+    long long begin_ = 0;
+    std::deque<Segment> segments_;
+    std::deque<Stamp> stamps_;
+    std::deque<Mark> marks_;
+    long long maxBytes_ = 0;
+    quint64 revision_ = 0;
+};
+
+} // namespace velmora::lorvex::hexfind
