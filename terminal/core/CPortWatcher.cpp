@@ -1,5 +1,8 @@
 #include "terminal/core/CPortWatcher.h"
 
+#include "common/serial/net/NetUrl.h"
+#include "common/serial/net/ServerProbe.h"
+
 #include <QSettings>
 
 namespace velmora::lorvex {
@@ -20,6 +23,8 @@ CPortWatcher::CPortWatcher(CPortSession& session, Probe probe, QObject* parent)
     connect(&session_, &CPortSession::Opened, this, &CPortWatcher::OnOpened);
     connect(&session_, &CPortSession::Closed, this, &CPortWatcher::OnClosed);
 }
+
+CPortWatcher::~CPortWatcher() = default;
 
 void CPortWatcher::SetEnabled(bool enabled)
 {
@@ -45,6 +50,7 @@ void CPortWatcher::OnOpened()
     lost_ = false;
     released_ = false;
     opened_ = probe_(session_.Settings().port);
+    server_.reset();
     Update();
 }
 
@@ -53,6 +59,9 @@ void CPortWatcher::OnClosed(CloseReason reason)
     lost_ = reason == CloseReason::DeviceLost;
     lostPort_ = session_.Settings().port;
     seenAbsent_ = false;
+    server_.reset();
+    const bool network = lost_ && serial::net::IsNetworkUrl(probe_(lostPort_).path);
+    timer_.setInterval(network ? NetworkIntervalMs : IntervalMs);
     Update();
 }
 
@@ -81,6 +90,13 @@ void CPortWatcher::Check()
         return;
     }
     const PortPresence now = probe_(lostPort_);
+    if (serial::net::IsNetworkUrl(now.path)) {
+        CheckServer(now.path);
+        return;
+    }
+    if (timer_.interval() != IntervalMs)
+        timer_.setInterval(IntervalMs);  // the entry became a local device
+    server_.reset();
     if (!now.present) {
         seenAbsent_ = true;
         return;
@@ -94,6 +110,27 @@ void CPortWatcher::Check()
     if (!session_.Reopen())
         return;
     emit Reconnected(lostPort_);
+}
+
+void CPortWatcher::CheckServer(const std::string& url)
+{
+    if (timer_.interval() != NetworkIntervalMs)
+        timer_.setInterval(NetworkIntervalMs);
+    if (!server_ || server_->Url() != url)
+        server_ = std::make_unique<serial::net::ServerProbe>(url);
+    switch (server_->Take()) {
+    case serial::net::ServerProbe::Answer::Waiting:
+        return;  // a slow server or name lookup: this look is still running
+    case serial::net::ServerProbe::Answer::Accepts:
+        // Another client may have taken the port since: the next look asks again.
+        if (session_.Reopen())
+            emit Reconnected(lostPort_);
+        return;
+    case serial::net::ServerProbe::Answer::None:
+    case serial::net::ServerProbe::Answer::Refuses:
+        server_->Start();
+        return;
+    }
 }
 
 bool AutoReconnectSetting()

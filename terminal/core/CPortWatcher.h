@@ -5,6 +5,9 @@
 // RTS/DTR levels. It tries no open while the device is absent, and keeps
 // watching quietly while another program holds the port. A port closed on
 // purpose (the user, a port request, another port chosen) is not watched.
+// A network port is looked at once a second: a connect on a thread of its
+// own asks whether the server accepts again, and the next look reopens the
+// port when it did.
 #pragma once
 
 #include "terminal/core/CPortSession.h"
@@ -14,6 +17,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+
+namespace velmora::serial::net {
+class ServerProbe;
+}
 
 namespace velmora::lorvex {
 
@@ -23,12 +31,15 @@ public:
     // Often enough that a replugged adapter is back well within a second,
     // rarely enough to cost nothing.
     static constexpr int IntervalMs = 250;
+    // A network port costs the server a connection per look.
+    static constexpr int NetworkIntervalMs = 1000;
     using Probe = std::function<PortPresence(int portNumber)>;
 
     // Follows `session`'s reports; looks at the port map unless a probe is
     // given.
     explicit CPortWatcher(CPortSession& session, QObject* parent = nullptr);
     CPortWatcher(CPortSession& session, Probe probe, QObject* parent = nullptr);
+    ~CPortWatcher() override;
 
     // Automatic reconnection on or off (on by default). Turned on while a
     // lost device is still missing, the watching starts.
@@ -58,6 +69,9 @@ private:
     // A lost device should be looked for (the port's state aside).
     bool Wanted() const;
     void Update();
+    // One look at a lost network port: reopens it when the server accepted
+    // the previous look's connection, else starts the next look.
+    void CheckServer(const std::string& url);
 
     CPortSession& session_;
     Probe probe_;
@@ -68,6 +82,7 @@ private:
     int lostPort_ = 0;
     PortPresence opened_;    // the device node last opened
     bool seenAbsent_ = false;
+    std::unique_ptr<serial::net::ServerProbe> server_;  // the lost network port's server
 };
 
 // The profile value that turns automatic reconnection on or off

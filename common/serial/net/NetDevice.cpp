@@ -347,6 +347,19 @@ std::string NetworkFailure(const std::string& url)
     return it == failures.end() ? std::string() : it->second;
 }
 
+bool ServerAccepts(const std::string& text, std::chrono::milliseconds limit)
+{
+    const auto url = ParseNetUrl(text);
+    if (!url)
+        return false;
+    std::string failure;
+    const int fd = Connect(*url, url->host + ":" + url->port, limit, failure);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 std::unique_ptr<SerialDevice> OpenNetworkDevice(const std::string& text, NetOpenLimits limits)
 {
     const auto url = ParseNetUrl(text);

@@ -29,4 +29,9 @@ std::unique_ptr<SerialDevice> OpenNetworkDevice(const std::string& url, NetOpenL
 // another met.
 std::string NetworkFailure(const std::string& url);
 
+// Whether the server at `url` takes a connection within `limit`; the
+// connection is closed again at once, nothing is sent. It blocks (name
+// lookup and connect): call it off the GUI thread.
+bool ServerAccepts(const std::string& url, std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+
 } // namespace velmora::serial::net
