@@ -1,10 +1,18 @@
 #include "terminal/core/CPortSession.h"
 
 #include "common/serial/CRS232.h"
+#include "common/serial/PortMap.h"
+#include "common/serial/net/NetUrl.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMetaMethod>
+#include <QThread>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace velmora::lorvex {
@@ -56,7 +64,7 @@ void CPortSession::CopySettingsToEngine()
 
 bool CPortSession::IsOpen() const
 {
-    return engine_->IsOpen();
+    return !opening_ && engine_->IsOpen();
 }
 
 bool CPortSession::Open(const LineSettings& settings)
@@ -80,12 +88,46 @@ bool CPortSession::Reopen()
     return OpenWithLevels(rtsAtClose_.value_or(rtsAtOpen_.value_or(true)), dtrAtClose_.value_or(dtrAtOpen_.value_or(true)));
 }
 
+bool CPortSession::OpenEngine()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() ||
+        !serial::net::IsNetworkUrl(serial::PortMap().DevicePath(settings_.port)))
+        return engine_->Open();
+    // A server far away or not answering may take seconds: the window keeps
+    // painting and its timers keep running meanwhile, but takes no input,
+    // as while the setup utility talks to its device.
+    opening_ = true;
+    applyWhenOpened_ = false;
+    const bool gui = qobject_cast<QGuiApplication*>(app) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QEventLoop loop;
+    bool opened = false;
+    std::thread worker([&] {
+        opened = engine_->Open();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (gui)
+        QGuiApplication::restoreOverrideCursor();
+    opening_ = false;
+    if (opened && std::exchange(applyWhenOpened_, false)) {
+        CopySettingsToEngine();
+        engine_->ApplyLineSettings();
+    }
+    return opened;
+}
+
 bool CPortSession::OpenWithLevels(bool rtsHigh, bool dtrHigh)
 {
+    if (opening_)
+        return false;  // asked from an event handled while a connect runs
     if (IsOpen())
         return true;
     CopySettingsToEngine();
-    if (!engine_->Open()) {
+    if (!OpenEngine()) {
         openError_ = engine_->LastOpenError();
         return false;
     }
@@ -130,6 +172,11 @@ bool CPortSession::ApplyLineSettings(const LineSettings& settings)
     const int port = settings_.port;
     settings_ = settings;
     settings_.port = port;
+    if (opening_) {
+        // The engine is busy opening with the former settings.
+        applyWhenOpened_ = true;
+        return true;
+    }
     CopySettingsToEngine();
     if (!IsOpen())
         return true;
@@ -160,6 +207,8 @@ bool CPortSession::Write(QByteArrayView bytes)
 
 int CPortSession::WaitingBytes() const
 {
+    if (opening_)
+        return 0;
     return engine_->InQueueCount();
 }
 

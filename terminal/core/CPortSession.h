@@ -70,7 +70,11 @@ public:
 
     // Opens the port with Settings() (true at once when it is open already).
     // Success emits Opened; failure leaves the port closed, remembers why
-    // (LastOpenError) and emits nothing.
+    // (LastOpenError) and emits nothing. A network port connects on a thread
+    // of its own (up to its 3 s limit and the server's answer) while this
+    // thread keeps running its events, user input excepted, under the wait
+    // cursor; meanwhile the port counts as closed and another open is
+    // refused.
     bool Open();
     // Opens the port again with Settings(), RTS and DTR at the levels they
     // had when it last closed (the open levels if it never was open): a
@@ -158,6 +162,8 @@ signals:
 
 private:
     bool OpenWithLevels(bool rtsHigh, bool dtrHigh);
+    // The engine's open, for a network port off this thread.
+    bool OpenEngine();
     void ReleasePort();
     void SetLine(LineState& state, LineState value, void (serial::CRS232::*setLine)(bool));
     void ToggleLine(LineState& state, void (serial::CRS232::*setLine)(bool));
@@ -178,6 +184,8 @@ private:
     QTimer timer_;
     bool polling_ = false;  // inside Poll
     bool lent_ = false;
+    bool opening_ = false;        // a network port's connect is running
+    bool applyWhenOpened_ = false; // line settings came while it ran
     std::optional<CloseReason> closeWhenReturned_;
     std::array<char, MaxReadPerPoll> buffer_{};
     serial::ArrivalMarks marks_;
