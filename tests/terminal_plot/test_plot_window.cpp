@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace velmora;
 using namespace velmora::lorvex;
 using namespace velmora::lorvex::plot;
@@ -137,7 +139,15 @@ TEST(PlotWindow, ExportNamesAFileItCannotWrite)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     QString error;
     EXPECT_FALSE(window.ExportCsv(QStringLiteral("/nonexistent-folder/readings.csv"), error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write /nonexistent-folder/readings.csv"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write /nonexistent-folder/readings.csv: "))) << error.toStdString();
+    // Something that is no regular file is refused and left as it is.
+    TempDir folder;
+    const std::string fifo = folder.File("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(window.ExportCsv(QString::fromStdString(fifo), error));
+    struct stat st{};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace

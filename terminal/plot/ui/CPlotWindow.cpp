@@ -1,5 +1,6 @@
 #include "terminal/plot/ui/CPlotWindow.h"
 
+#include "common/files/SafeFile.h"
 #include "terminal/core/CPortSession.h"
 #include "terminal/plot/ui/CPlotCanvas.h"
 
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -155,11 +155,11 @@ void CPlotWindow::UpdateStatus()
 
 bool CPlotWindow::ExportCsv(const QString& path, QString& error) const
 {
-    QSaveFile file(path);
-    const std::string csv = model_.Csv();
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) != qint64(csv.size())
-        || !file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    // Through the safe writer: whole or not at all, never onto a FIFO, a
+    // device or another user's planted link.
+    const files::FileResult saved = files::SaveFile(path.toStdString(), model_.Csv());
+    if (!saved) {
+        error = QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(saved.Reason()));
         return false;
     }
     return true;
