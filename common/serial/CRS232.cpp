@@ -359,6 +359,8 @@ int CRS232::ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char term
 
 bool CRS232::DiscardInput(unsigned quietMs, unsigned limitMs)
 {
+    if (open_ && !lost_)
+        device_->PurgeInput();
     const uint64_t start = NowMs();
     uint64_t last = start;
     unsigned char scratch[100];

@@ -61,7 +61,8 @@ public:
     int ReadBytes(void* buffer, int count, unsigned timeoutMs);
     int ReadUntil(char* buffer, int maxLength, unsigned timeoutMs, char terminator);
     // Throws input away until the line has been quiet for `quietMs`; true
-    // then. A line that never goes quiet (another kind of device streaming
+    // then. It starts by having the device drop what it holds (the
+    // driver's queue; a network port's server its buffer). A line that never goes quiet (another kind of device streaming
     // data) would hold the caller forever: with `limitMs` > 0 it gives up
     // after that long and returns false, as it does for a lost device.
     bool DiscardInput(unsigned quietMs, unsigned limitMs = 0);

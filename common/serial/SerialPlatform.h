@@ -67,6 +67,10 @@ public:
     virtual bool SetDtr(bool on) = 0;
     // MS_* bits; 0 when the device has no modem lines.
     virtual uint32_t ModemStatus() = 0;
+    // Drops what was received and not read yet, down to the driver (or, for
+    // a network port, the server's buffer). A device without such a buffer
+    // has nothing to drop.
+    virtual void PurgeInput() {}
 };
 
 // Opens devices by port number (the n of COMn).

@@ -146,6 +146,20 @@ public:
 
     int PollFd() const override { return fd_; }
 
+    // The server drops what its port received and has not sent yet; what
+    // was already decoded here goes too. Bytes on the way in the network
+    // still arrive: the caller's wait for a quiet line takes them.
+    void PurgeInput() override
+    {
+        std::lock_guard lock(mutex_);
+        in_.clear();
+        inHead_ = 0;
+        if (telnet_) {
+            codec_.Purge(comport::PURGE_RECEIVE, out_);
+            Flush();
+        }
+    }
+
     bool SetRts(bool on) override
     {
         std::lock_guard lock(mutex_);

@@ -121,6 +121,8 @@ public:
 
     int PollFd() const override { return fd_; }
 
+    void PurgeInput() override { tcflush(fd_, TCIFLUSH); }
+
     bool SetRts(bool on) override { return ModemBit(TIOCM_RTS, on); }
     bool SetDtr(bool on) override { return ModemBit(TIOCM_DTR, on); }
 
