@@ -9,11 +9,17 @@ CScreenLines::CScreenLines()
     lines_.emplace_back();
 }
 
+void CScreenLines::StartLine()
+{
+    lines_.emplace_back();
+    lines_.back().first = LastId();
+}
+
 void CScreenLines::Clear()
 {
     firstId_ = LastId() + 1;  // ids are never reused
     lines_.clear();
-    lines_.emplace_back();
+    StartLine();
     characters_ = 0;
     longest_ = 0;
     lastShownLength_ = 0;
@@ -26,8 +32,10 @@ void CScreenLines::AddToLast(const char16_t* chars, qsizetype count, uint32_t rg
         Line* line = &lines_.back();
         if (static_cast<int>(line->text.size()) >= SoftLineLength) {
             line->soft = true;
+            const long long first = line->first;
             lines_.emplace_back();
             line = &lines_.back();
+            line->first = first;
         }
         if (line->text.empty()) {
             line->rgb = rgb;
@@ -64,7 +72,7 @@ long long CScreenLines::Append(QStringView text, uint32_t rgb)
         AddToLast(data + start, end - start, rgb);
         if (!hasBreak)
             break;
-        lines_.emplace_back();
+        StartLine();
         lines_.back().rgb = rgb;
         lastShownLength_ = 0;
         start = end + 1;
@@ -74,13 +82,14 @@ long long CScreenLines::Append(QStringView text, uint32_t rgb)
 
 long long CScreenLines::ShownLineFirst(long long id) const
 {
-    while (id > FirstId() && EndsSoft(id - 1))
-        --id;
-    return id;
+    // A line that lost its first pieces to a trim starts at the first held.
+    return std::max(At(id).first, FirstId());
 }
 
 long long CScreenLines::ShownLineLast(long long id) const
 {
+    if (ShownLineFirst(id) == ShownLineFirst(LastId()))
+        return LastId();
     while (id < LastId() && EndsSoft(id))
         ++id;
     return id;

@@ -117,9 +117,12 @@ private:
         uint32_t rgb = 0;           // colour of the line's start
         std::vector<Run> changes;   // later colour changes, rarely any
         bool soft = false;
+        long long first = 0;        // id of the first piece of its shown line
     };
     const Line& At(long long id) const { return lines_[static_cast<size_t>(id - firstId_)]; }
     void AddToLast(const char16_t* chars, qsizetype count, uint32_t rgb);
+    // A new line after a line break.
+    void StartLine();
 
     std::deque<Line> lines_;
     long long firstId_ = 0;

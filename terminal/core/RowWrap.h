@@ -15,8 +15,9 @@ inline constexpr int MaxBracedName = 7;
 // `length` characters, read through `at(column)`; `length` when the rest
 // fits in `columns` cells. A row's break depends only on the text up to
 // one cell past its end, so rows before the last stay when text is added.
-template <class CharAt>
-long long NextRowStart(const CharAt& at, long long start, long long length, int columns)
+// `lastBlank(from, to)` gives the last blank in [from, to), or -1.
+template <class CharAt, class LastBlank>
+long long NextRowStart(const CharAt& at, const LastBlank& lastBlank, long long start, long long length, int columns)
 {
     if (columns < 1)
         columns = 1;
@@ -25,10 +26,9 @@ long long NextRowStart(const CharAt& at, long long start, long long length, int 
     const long long edge = start + columns;  // first character that does not fit
     if (at(edge) == ' ')
         return edge + 1;
-    for (long long i = edge - 1; i > start; --i) {
-        if (at(i) == ' ')
-            return i + 1;
-    }
+    const long long blank = lastBlank(start + 1, edge);
+    if (blank > start)
+        return blank + 1;
     // One word longer than the row: cut by character, but before a braced
     // name that the cut would split.
     for (long long i = edge - 1; i > start && i > edge - MaxBracedName; --i) {
@@ -46,6 +46,19 @@ long long NextRowStart(const CharAt& at, long long start, long long length, int 
         }
     }
     return edge;
+}
+
+template <class CharAt>
+long long NextRowStart(const CharAt& at, long long start, long long length, int columns)
+{
+    const auto lastBlank = [&](long long from, long long to) {
+        for (long long i = to - 1; i >= from; --i) {
+            if (at(i) == ' ')
+                return i;
+        }
+        return -1LL;
+    };
+    return NextRowStart(at, lastBlank, start, length, columns);
 }
 
 } // namespace velmora::lorvex

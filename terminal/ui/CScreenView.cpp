@@ -174,9 +174,32 @@ void CScreenView::Wrap(long long first, bool fromLastRow)
         starts.clear();
     // Rows before the last keep their breaks when text is added.
     long long start = starts.empty() ? 0 : starts.back();
-    const auto at = [&](long long column) { return lines_.CharAt(first, column); };
+    // Characters read piece by piece: a row is scanned near its end only.
+    const std::string* piece = nullptr;
+    long long base = -1;
+    const auto at = [&](long long column) {
+        if (!piece || column < base || column >= base + CScreenLines::SoftLineLength) {
+            base = column - column % CScreenLines::SoftLineLength;
+            piece = &lines_.Text(first + base / CScreenLines::SoftLineLength);
+        }
+        return (*piece)[static_cast<size_t>(column - base)];
+    };
+    const auto lastBlank = [&](long long from, long long to) {
+        // Piece by piece from the end, each searched at once.
+        const long long pieceLength = CScreenLines::SoftLineLength;
+        while (to > from) {
+            const long long pieceBase = (to - 1) - (to - 1) % pieceLength;
+            const long long low = std::max(from, pieceBase);
+            const std::string& text = lines_.Text(first + pieceBase / pieceLength);
+            const size_t found = text.rfind(' ', static_cast<size_t>(to - 1 - pieceBase));
+            if (found != std::string::npos && static_cast<long long>(found) >= low - pieceBase)
+                return pieceBase + static_cast<long long>(found);
+            to = low;
+        }
+        return -1LL;
+    };
     for (;;) {
-        const long long next = NextRowStart(at, start, length, columns_);
+        const long long next = NextRowStart(at, lastBlank, start, length, columns_);
         if (next >= length)
             break;
         starts.push_back(next);
@@ -339,7 +362,8 @@ void CScreenView::Relayout()
 {
     const int width = viewport()->width() - RightMargin;
     columns_ = std::max(1, static_cast<int>(width / cellWidth_));
-    wraps_.clear();
+    // A fresh map: clearing keeps (and wipes) all buckets a long history grew.
+    std::unordered_map<long long, std::vector<long long>>().swap(wraps_);
     totalRows_ = 0;
     for (long long id = lines_.FirstId(); id <= lines_.LastId(); id = lines_.ShownLineLast(id) + 1) {
         if (wrap_)

@@ -115,8 +115,7 @@ void CUserCmdScreen::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Editing and moving keys keep their usual behaviour; so does redo.
-    // Ctrl+A is a control character like the others (select all stays on
-    // the menus).
+    // Ctrl+A is a control character like the others.
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete || text.isEmpty() || event->matches(QKeySequence::Redo)) {
         QPlainTextEdit::keyPressEvent(event);
         ensureCursorVisible();

@@ -1,6 +1,6 @@
 // The communications screen under a stream and as a view: every byte fed at
 // the poll ceiling reaches the screen, a poll paints only the rows it
-// changed, wrapping is by character at the window width, and the mouse and
+// changed, wrapping follows the window width, and the mouse and
 // keys select the text as shown.
 #include "tests/terminal_ui/UiTestSupport.h"
 
