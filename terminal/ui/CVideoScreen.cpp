@@ -4,10 +4,7 @@
 #include "terminal/ui/ContextMenu.h"
 #include "terminal/ui/ControlIds.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDateTime>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -30,56 +27,17 @@ CVideoScreen::CVideoScreen(QWidget* parent) : CScreenView(parent)
     SetBackground(Qt::black);
     SetCaretColour(TransmittedColour);
     SetLimits(DefaultHistoryLines, DefaultHistoryCharacters);
-    bytes_.SetMaxBytes(DefaultHistoryCharacters);
     SetInsertionColour(TransmittedColour);
 }
 
 void CVideoScreen::SetHistoryLines(int lines)
 {
     SetLimits(std::max(lines, 0), Lines().MaxCharacters());
-    bytes_.DropLinesBefore(Lines().FirstId());
 }
 
 void CVideoScreen::SetHistoryCharacters(int characters)
 {
     SetLimits(Lines().MaxLines(), characters);
-    // A byte is shown as one character at least.
-    bytes_.SetMaxBytes(Lines().MaxCharacters());
-    bytes_.DropLinesBefore(Lines().FirstId());
-}
-
-void CVideoScreen::KeepBytes(const uint16_t* chars, int count)
-{
-    if (count <= 0)
-        return;
-    uint8_t buffer[512];
-    const bool received = insertion_ == ReceivedColour;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (int done = 0; done < count;) {
-        const int n = std::min<int>(count - done, static_cast<int>(sizeof buffer));
-        for (int i = 0; i < n; ++i)
-            buffer[i] = static_cast<uint8_t>(chars[done + i] & 0xFF);
-        bytes_.Append(buffer, n, received, now);
-        done += n;
-    }
-    bytes_.MarkLine(Lines().LastId());
-    bytes_.DropLinesBefore(Lines().FirstId());
-}
-
-void CVideoScreen::copy()
-{
-    if (!shownView_) {
-        CScreenView::copy();
-        return;
-    }
-    const QString text = shownView_(false);
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
-}
-
-QString CVideoScreen::SelectedText() const
-{
-    return shownView_ ? shownView_(true) : CScreenView::SelectedText();
 }
 
 void CVideoScreen::AppendText(int count, const uint16_t* chars)
@@ -94,7 +52,6 @@ void CVideoScreen::AppendText(int count, const uint16_t* chars)
             text += piece;
         AddText(text, insertion_);
     }
-    KeepBytes(chars, count);
     ScrollToEnd();
 }
 
@@ -120,8 +77,6 @@ void CVideoScreen::TypeChar(int keyCode)
 {
     CaretToEnd();
     AddText(renderer_.Typed(keyCode), insertion_);
-    const auto typed = static_cast<uint16_t>(keyCode);
-    KeepBytes(&typed, 1);
     emit Typed(keyCode);
     EnsureCaretVisible(keyCode == CScreenRenderer::LineBreakChar);
 }
@@ -136,7 +91,6 @@ void CVideoScreen::InsertLineBreak()
 void CVideoScreen::Clear()
 {
     ClearText();
-    bytes_.Clear();
     SetInsertionColour(TransmittedColour);
     // The empty screen keeps its vertical scroll bar.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
