@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace velmora::guide {
 
@@ -30,7 +33,39 @@ int LinkedChapter(const GuideSource& source, const QString& fromPath, const QStr
     return -1;
 }
 
+// Image sizes are in pixels of a 96 dpi screen whatever the layout's device:
+// a window drawn at about four fifths of its size on the screen.
+constexpr qreal FigureScale = 0.83;
+
+QString FigureHtml(const QString& path, const GuideInfo& info, int number, const QString& title)
+{
+    const QSize size = QImageReader(path).size();
+    if (size.isEmpty())
+        return {};
+    qreal scale = FigureScale;
+    if (info.figureMaxWidth > 0)
+        scale = std::min(scale, info.figureMaxWidth / size.width());
+    if (info.figureMaxHeight > 0)
+        scale = std::min(scale, info.figureMaxHeight / size.height());
+    return QStringLiteral("<p align=\"center\"><img src=\"%1\" width=\"%2\" height=\"%3\"></p>"
+                          "<p align=\"center\"><i>Figure %4: %5</i></p>")
+        .arg(QUrl::fromLocalFile(path).toString().toHtmlEscaped())
+        .arg(static_cast<int>(size.width() * scale))
+        .arg(static_cast<int>(size.height() * scale))
+        .arg(number)
+        .arg(title.toHtmlEscaped());
+}
+
 } // namespace
+
+QString FigurePath(const GuideSource& source, const GuideInfo& info, int chapter)
+{
+    if (info.figuresDir.isEmpty())
+        return {};
+    const QString name = QFileInfo(source.chapters[chapter].link).completeBaseName();
+    const QString path = QDir(info.figuresDir).filePath(name + QStringLiteral(".png"));
+    return QFileInfo::exists(path) ? path : QString();
+}
 
 QString GuideStyleSheet()
 {
@@ -111,11 +146,15 @@ QString GuideHtml(const GuideSource& source, const GuideInfo& info, const QList<
     }
     html += QStringLiteral("</table>");
 
-    // Chapters, each from the top of a page.
+    // Chapters, each from the top of a page; one about a window shows it first.
+    int figures = 0;
     for (int i = 0; i < source.chapters.size(); ++i) {
         html += QStringLiteral("<h2 style=\"page-break-before: always\">%1.&nbsp;&nbsp;%2</h2>")
                     .arg(i + 1)
                     .arg(source.chapters[i].title.toHtmlEscaped());
+        const QString figure = FigurePath(source, info, i);
+        if (!figure.isEmpty())
+            html += FigureHtml(figure, info, ++figures, source.chapters[i].title);
         html += ChapterBody(source, i, chapterPages);
     }
     html += QStringLiteral("</body></html>");

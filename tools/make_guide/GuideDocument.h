@@ -18,7 +18,17 @@ struct GuideInfo {
     QString version;    // "Version 1.0.0"
     QString copyright;
     QString iconPath;   // a picture for the title page; may be empty
+    // Pictures of the windows: a chapter whose page is NAME.html shows
+    // FIGURES/NAME.png under its heading. Empty: no figures.
+    QString figuresDir;
+    // The largest a figure may be drawn, in pixels of a 96 dpi screen, the
+    // unit of image sizes in the layout (0: no limit).
+    qreal figureMaxWidth = 0;
+    qreal figureMaxHeight = 0;
 };
+
+// The picture of chapter `chapter` in info.figuresDir, or empty.
+QString FigurePath(const GuideSource& source, const GuideInfo& info, int chapter);
 
 // `chapterPages[i]` is the page chapter i starts on (1-based); 0 while not
 // known yet (the first layout).

@@ -66,6 +66,8 @@ QList<int> ChapterPages(QTextDocument& doc, const PageGeometry& g)
 void PaintPages(QTextDocument& doc, QPdfWriter& writer, const PageGeometry& g, const QString& footer)
 {
     QPainter painter(&writer);
+    // Pictures of windows are sharp edges and text: no lossy compression.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     QFont footerFont(QStringLiteral("Liberation Sans"));
     footerFont.setStyleHint(QFont::SansSerif);
     footerFont.setPointSizeF(8);
@@ -106,13 +108,17 @@ bool WriteGuidePdf(const GuideSource& source, const GuideInfo& info, const QStri
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 18, 20, 12),
                                      QPageLayout::Millimeter));
     const PageGeometry g = Geometry(writer);
+    GuideInfo laid = info;
+    const qreal toScreen = 96.0 / writer.logicalDpiX();
+    laid.figureMaxWidth = g.width * 0.9 * toScreen;
+    laid.figureMaxHeight = g.bodyHeight * 0.5 * toScreen;
 
     // The contents name the pages the chapters start on; putting the
     // numbers in can move the chapters, so lay out until they stay.
     QList<int> pages;
     std::unique_ptr<QTextDocument> doc;
     for (int round = 0; round < MaxLayoutRounds; ++round) {
-        doc = Layout(GuideHtml(source, info, pages), writer, g);
+        doc = Layout(GuideHtml(source, laid, pages), writer, g);
         const QList<int> found = ChapterPages(*doc, g);
         if (found.size() != source.chapters.size()) {
             error = QStringLiteral("%1 chapters laid out, %2 expected").arg(found.size()).arg(source.chapters.size());

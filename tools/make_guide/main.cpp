@@ -3,7 +3,7 @@
 //
 //   make_guide --help-dir help --program lorvex --title "Lorvex User's Guide"
 //              [--subtitle TEXT] [--version TEXT] [--copyright TEXT]
-//              [--icon PNG] --output Lorvex_Users_Guide.pdf
+//              [--icon PNG] [--figures DIR] --output Lorvex_Users_Guide.pdf
 #include "tools/make_guide/GuidePdf.h"
 #include "tools/make_guide/GuideSource.h"
 
@@ -36,7 +36,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption copyright(QStringLiteral("copyright"), QStringLiteral("Copyright line."), QStringLiteral("text"));
     const QCommandLineOption icon(QStringLiteral("icon"), QStringLiteral("Picture for the title page."), QStringLiteral("png"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The PDF file to write."), QStringLiteral("pdf"));
-    parser.addOptions({helpDir, program, title, subtitle, version, copyright, icon, output});
+    const QCommandLineOption figures(QStringLiteral("figures"),
+                                     QStringLiteral("Folder of the windows' pictures (NAME.png for the page NAME.html)."),
+                                     QStringLiteral("dir"));
+    parser.addOptions({helpDir, program, title, subtitle, version, copyright, icon, output, figures});
     parser.process(app);
     for (const QCommandLineOption* required : {&helpDir, &program, &title, &output}) {
         if (!parser.isSet(*required)) {
@@ -57,6 +60,7 @@ int main(int argc, char* argv[])
     info.version = parser.value(version);
     info.copyright = parser.value(copyright);
     info.iconPath = parser.value(icon);
+    info.figuresDir = parser.value(figures);
     QString error;
     if (!WriteGuidePdf(source, info, parser.value(output), error)) {
         std::fprintf(stderr, "make_guide: %s\n", qPrintable(error));
