@@ -26,7 +26,11 @@ bool CaptureWriter::Open(const QString& path, bool append, QString* error)
     queue_.clear();
     queued_ = 0;
     const QByteArray native = QFile::encodeName(path);
-    fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    // Opened without waiting (a pipe nobody reads would hold the caller
+    // here); the writes then wait, on the worker.
+    fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC), 0644);
+    if (fd_ >= 0)
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     if (fd_ < 0) {
         if (error)
             *error = QStringLiteral("Unable to open the capture file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));

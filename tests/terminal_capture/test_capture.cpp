@@ -18,6 +18,10 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace velmora;
 using namespace velmora::lorvex;
 using namespace velmora::lorvex::capture;
@@ -283,6 +287,51 @@ TEST_F(Capture, FullDiskStopsTheCaptureAndTheTerminalGoesOn)
     Feed("still here");
     EXPECT_TRUE(received.endsWith("still here"));
     EXPECT_TRUE(session.IsOpen());
+}
+
+// A file that does not take the bytes (a pipe nobody reads, as a hung disk
+// would) holds neither the poll nor the screen; once it takes them again,
+// everything is there, in order.
+TEST_F(Capture, AStuckFileHoldsNothingUpAndLosesNothing)
+{
+    const QString path = File("stuck");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CaptureOptions options;
+    options.path = path;
+    options.format = CaptureFormat::Raw;
+    ASSERT_TRUE(capture.Start(options));
+    // Far more than a pipe holds: the writer is stuck long before the end.
+    const std::string stream = Pattern(400000, 3);
+    for (size_t at = 0; at < stream.size(); at += 8000)
+        Feed(stream.substr(at, 8000));
+    EXPECT_EQ(received.size(), static_cast<qsizetype>(stream.size()));
+
+    // Stop writes what waits: it returns once the pipe took everything.
+    std::string drained;
+    int readError = 0;
+    std::thread drain([&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n > 0) {
+                drained.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0) {
+                return;  // the writer closed its end
+            } else if (errno != EAGAIN) {
+                readError = errno;
+                return;
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+    });
+    capture.Stop();
+    drain.join();
+    close(reader);
+    EXPECT_EQ(readError, 0);
+    EXPECT_TRUE(drained == stream) << drained.size() << " of " << stream.size() << " bytes";
 }
 
 // A folder that is not there: the capture does not start, and says why.
