@@ -190,10 +190,11 @@ void CScreenView::Wrap(long long first, bool fromLastRow)
         while (to > from) {
             const long long pieceBase = (to - 1) - (to - 1) % pieceLength;
             const long long low = std::max(from, pieceBase);
-            const std::string& text = lines_.Text(first + pieceBase / pieceLength);
-            const size_t found = text.rfind(' ', static_cast<size_t>(to - 1 - pieceBase));
-            if (found != std::string::npos && static_cast<long long>(found) >= low - pieceBase)
-                return pieceBase + static_cast<long long>(found);
+            const char* text = lines_.Text(first + pieceBase / pieceLength).data();
+            for (long long i = to - 1 - pieceBase; i >= low - pieceBase; --i) {
+                if (text[i] == ' ')
+                    return pieceBase + i;
+            }
             to = low;
         }
         return -1LL;
