@@ -20,8 +20,23 @@
 
 namespace velmora::guide {
 
+namespace {
+
+// The offscreen platform says what it cannot do with windows (raise them,
+// pass size hints to a window manager); nothing a figure needs, and noise
+// in the build's output.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
 FigureStage::FigureStage()
 {
+    qInstallMessageHandler(QuietMessages);
     if (!home_.isValid())
         return;
     const QString home = home_.path();
