@@ -1,6 +1,7 @@
 #include "terminal/ui/CSerial_Port_Dlg.h"
 
 #include "terminal/core/PortDescription.h"
+#include "terminal/ui/CAddNetworkPortDlg.h"
 #include "terminal/core/Title.h"
 #include "terminal/ui/ControlIds.h"
 
@@ -103,6 +104,10 @@ CSerial_Port_Dlg::CSerial_Port_Dlg(QWidget* parent)
     outer->addWidget(infoBox, 4, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
+    addNetwork_ = new QPushButton(QStringLiteral("Add Network Port\u2026"), this);
+    addNetwork_->setObjectName(IdName(IDC_ADD_NETWORK_PORT));
+    addNetwork_->setAutoDefault(false);
+    buttons->addWidget(addNetwork_);
     buttons->addStretch(1);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(IdName(IDOK));
@@ -117,6 +122,7 @@ CSerial_Port_Dlg::CSerial_Port_Dlg(QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, &CSerial_Port_Dlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CSerial_Port_Dlg::reject);
     connect(list_, &QTableWidget::itemChanged, this, &CSerial_Port_Dlg::OnItemChanged);
+    connect(addNetwork_, &QPushButton::clicked, this, &CSerial_Port_Dlg::OnAddNetworkPort);
 }
 
 void CSerial_Port_Dlg::OnInitDialog()
@@ -125,6 +131,27 @@ void CSerial_Port_Dlg::OnInitDialog()
         return;
     initialised_ = true;
 
+    FillList();
+
+    int baudId = IDC_BAUD_FIRST + 5;  // 9600 for a rate without a button
+    for (int i = 0; i < static_cast<int>(BaudRates.size()); ++i)
+        if (BaudRates[static_cast<size_t>(i)].rate == BaudRate)
+            baudId = IDC_BAUD_FIRST + i;
+    TickButton(baud_, baudId);
+    TickButton(parity_, Parity == 'E' ? IDC_PARITY_EVEN : Parity == 'O' ? IDC_PARITY_ODD : IDC_PARITY_NONE);
+    TickButton(dataBits_, DataBits == 7 ? IDC_DATA_7 : IDC_DATA_8);
+    TickButton(stopBits_, StopBits == 2 ? IDC_STOP_2 : IDC_STOP_1);
+
+    // The dialog does not find out whether a listed port is free.
+    information_->setText(InformationText);
+}
+
+void CSerial_Port_Dlg::FillList()
+{
+    ++guard_;
+    list_->setRowCount(0);
+    checked_.clear();
+    --guard_;
     // The list is filled afresh at every opening, so a port plugged in
     // since the last one is there.
     ports_.ListInstalledPorts();
@@ -168,18 +195,16 @@ void CSerial_Port_Dlg::OnInitDialog()
     }
     if (tickedRow_ < 0)
         ok_->setEnabled(false);
+}
 
-    int baudId = IDC_BAUD_FIRST + 5;  // 9600 for a rate without a button
-    for (int i = 0; i < static_cast<int>(BaudRates.size()); ++i)
-        if (BaudRates[static_cast<size_t>(i)].rate == BaudRate)
-            baudId = IDC_BAUD_FIRST + i;
-    TickButton(baud_, baudId);
-    TickButton(parity_, Parity == 'E' ? IDC_PARITY_EVEN : Parity == 'O' ? IDC_PARITY_ODD : IDC_PARITY_NONE);
-    TickButton(dataBits_, DataBits == 7 ? IDC_DATA_7 : IDC_DATA_8);
-    TickButton(stopBits_, StopBits == 2 ? IDC_STOP_2 : IDC_STOP_1);
-
-    // The dialog does not find out whether a listed port is free.
-    information_->setText(InformationText);
+void CSerial_Port_Dlg::OnAddNetworkPort()
+{
+    CAddNetworkPortDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The new port is listed and ticked; the line settings chosen so far stay.
+    PortNumber = dialog.AddedPort();
+    FillList();
 }
 
 int CSerial_Port_Dlg::DoModal()

@@ -34,6 +34,8 @@ public:
     static constexpr int IDC_INFORMATION = 1063;
     static constexpr int IDOK = 1;
     static constexpr int IDCANCEL = 2;
+    // Beyond the described dialog: enters a port of a serial server.
+    static constexpr int IDC_ADD_NETWORK_PORT = 1900;
 
     static const QString Caption;
     static const QString InformationText;
@@ -56,6 +58,7 @@ public:
 
     QTableWidget* PortList() const { return list_; }
     QPushButton* OkButton() const { return ok_; }
+    QPushButton* AddNetworkPortButton() const { return addNetwork_; }
     // The row whose box is ticked, -1 when none.
     int TickedRow() const { return tickedRow_; }
 
@@ -64,6 +67,10 @@ protected:
 
 private:
     void OnItemChanged(QTableWidgetItem* item);
+    // Fills the list from the port map and ticks PortNumber's row.
+    void FillList();
+    // Asks for a network port; an entered one is listed and ticked.
+    void OnAddNetworkPort();
     void TickButton(QButtonGroup* group, int id);
 
     serial::CSP_Support ports_;
@@ -78,6 +85,7 @@ private:
     QButtonGroup* stopBits_ = nullptr;
     QLabel* information_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* addNetwork_ = nullptr;
 };
 
 } // namespace velmora::lorvex
