@@ -2,6 +2,7 @@
 
 #include "terminal/capture/CaptureUi.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/hexfind/ui/HexFindUi.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CUserCmdScreen.h"
@@ -195,6 +196,49 @@ void CMainFrame::BuildStatusBar()
     });
 }
 
+namespace {
+
+// The hex view and Find on the communications screen, reaching it through
+// the hooks given here: their commands go to the Edit menu and the
+// screen's context menu.
+void AddHexFind(QWidget* frame, QMenu* editMenu, CLorvexView* view)
+{
+    CVideoScreen* screen = view->CommScreen();
+    hexfind::ScreenHooks hooks;
+    hooks.screen = screen;
+    hooks.lines = &screen->Lines();
+    hooks.bytes = &screen->Bytes();
+    hooks.received = CVideoScreen::ReceivedColour;
+    hooks.sent = CVideoScreen::TransmittedColour;
+    hooks.selectShown = [screen](long long from, long long to) {
+        screen->Select(from, to);
+        screen->EnsureCaretVisible();
+    };
+    hooks.shownSelection = [screen] {
+        const CScreenView::Selection selection = screen->CurrentSelection();
+        return std::make_pair(selection.start, selection.end);
+    };
+    hooks.topShownIndex = [screen] { return screen->IndexAt(QPoint(0, 0)); };
+    hooks.endInView = [screen] { return screen->EndInView(); };
+    // Sent and shown as the local commands' bytes are.
+    hooks.send = [view, screen](const QByteArray& bytes) {
+        std::vector<uint16_t> codes(bytes.begin(), bytes.end());
+        for (uint16_t& code : codes)
+            code &= 0xFF;
+        view->Session().Write(bytes);
+        screen->AppendTransmitted(static_cast<int>(codes.size()), codes.data());
+    };
+    hooks.setShownView = [screen](std::function<QString(bool)> text) { screen->SetShownView(std::move(text)); };
+    auto* hexFind = new hexfind::HexFindUi(frame, editMenu, std::move(hooks));
+    QObject::connect(screen, &CVideoScreen::ContextMenuPreparing, hexFind,
+                     [hexFind](QMenu* menu) {
+                         menu->addSeparator();
+                         menu->addAction(hexFind->HexAction());
+                     });
+}
+
+} // namespace
+
 void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
 {
     document_ = document;
@@ -210,6 +254,8 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
     // request released.
     if (view_)
         connect(&view_->Session(), &CPortSession::Opened, this, [this] { portRequests_.Forget(); });
+    if (view_ && !findChild<hexfind::HexFindUi*>())
+        AddHexFind(this, menuBar()->actions().at(1)->menu(), view_);
     UpdateCommandStates();
 }
 

@@ -4,7 +4,10 @@
 #include "terminal/ui/ContextMenu.h"
 #include "terminal/ui/ControlIds.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -27,31 +30,100 @@ CVideoScreen::CVideoScreen(QWidget* parent) : CScreenView(parent)
     SetBackground(Qt::black);
     SetCaretColour(TransmittedColour);
     SetLimits(DefaultHistoryLines, DefaultHistoryCharacters);
+    bytes_.SetMaxBytes(DefaultHistoryCharacters);
     SetInsertionColour(TransmittedColour);
 }
 
 void CVideoScreen::SetHistoryLines(int lines)
 {
     SetLimits(std::max(lines, 0), Lines().MaxCharacters());
+    bytes_.DropLinesBefore(Lines().FirstId());
 }
 
 void CVideoScreen::SetHistoryCharacters(int characters)
 {
     SetLimits(Lines().MaxLines(), characters);
+    // A byte is shown as one character at least.
+    bytes_.SetMaxBytes(Lines().MaxCharacters());
+    bytes_.DropLinesBefore(Lines().FirstId());
+}
+
+void CVideoScreen::KeepBytes(const uint16_t* chars, int count, const QString& rendered, int afterBreak)
+{
+    if (count <= 0)
+        return;
+    const long long start = bytes_.End();
+    uint8_t buffer[512];
+    const bool received = insertion_ == ReceivedColour;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The bytes that broke the line: a carriage return, and a line feed
+    // not right after one (as the renderer shows them).
+    std::vector<int> breaks;
+    for (int done = 0; done < count;) {
+        const int n = std::min<int>(count - done, static_cast<int>(sizeof buffer));
+        for (int i = 0; i < n; ++i) {
+            const auto b = static_cast<uint8_t>(chars[done + i] & 0xFF);
+            buffer[i] = b;
+            if (b == 13 || (b == 10 && !afterBreak))
+                breaks.push_back(done + i + 1);
+            afterBreak = b == 13;
+        }
+        bytes_.Append(buffer, n, received, now);
+        done += n;
+    }
+    // The bytes up to each break lie in the lines up to the last piece of
+    // the shown line it ended: counted back from the end, when the text
+    // has as many breaks.
+    if (!breaks.empty() && rendered.count(QLatin1Char('\n')) == static_cast<qsizetype>(breaks.size())) {
+        const CScreenLines& lines = Lines();
+        std::vector<long long> firsts;  // first piece of each shown line, from the end
+        long long id = lines.LastId();
+        for (size_t k = 0; k < breaks.size() && id >= lines.FirstId(); ++k) {
+            id = lines.ShownLineFirst(id);
+            firsts.push_back(id);
+            --id;
+        }
+        for (size_t k = 0; k < breaks.size(); ++k) {
+            const size_t back = breaks.size() - 1 - k;
+            const long long line = (back < firsts.size() ? firsts[back] : lines.FirstId()) - 1;
+            bytes_.MarkLine(line, start + breaks[k]);
+        }
+    }
+    bytes_.MarkLine(Lines().LastId());
+    bytes_.DropLinesBefore(Lines().FirstId());
+}
+
+void CVideoScreen::copy()
+{
+    if (!shownView_) {
+        CScreenView::copy();
+        return;
+    }
+    const QString text = shownView_(false);
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+QString CVideoScreen::SelectedText() const
+{
+    return shownView_ ? shownView_(true) : CScreenView::SelectedText();
 }
 
 void CVideoScreen::AppendText(int count, const uint16_t* chars)
 {
     // The renderer's pieces go in as one text: the store takes it at once.
+    const int afterBreak = renderer_.AfterLineBreak;
     const std::vector<QString> pieces = renderer_.Append(chars, count);
+    QString text;
     if (pieces.size() == 1) {
-        AddText(pieces.front(), insertion_);
+        text = pieces.front();
+        AddText(text, insertion_);
     } else if (!pieces.empty()) {
-        QString text;
         for (const QString& piece : pieces)
             text += piece;
         AddText(text, insertion_);
     }
+    KeepBytes(chars, count, text, afterBreak);
     ScrollToEnd();
 }
 
@@ -77,6 +149,8 @@ void CVideoScreen::TypeChar(int keyCode)
 {
     CaretToEnd();
     AddText(renderer_.Typed(keyCode), insertion_);
+    const auto typed = static_cast<uint16_t>(keyCode);
+    KeepBytes(&typed, 1);
     emit Typed(keyCode);
     EnsureCaretVisible(keyCode == CScreenRenderer::LineBreakChar);
 }
@@ -91,6 +165,7 @@ void CVideoScreen::InsertLineBreak()
 void CVideoScreen::Clear()
 {
     ClearText();
+    bytes_.Clear();
     SetInsertionColour(TransmittedColour);
     // The empty screen keeps its vertical scroll bar.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

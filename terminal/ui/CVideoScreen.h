@@ -6,6 +6,7 @@
 #pragma once
 
 #include "terminal/core/CScreenRenderer.h"
+#include "terminal/hexfind/core/ByteHistory.h"
 #include "terminal/ui/CScreenView.h"
 
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QTextCursor>
 
 #include <cstdint>
+#include <functional>
 
 namespace velmora::lorvex {
 
@@ -81,6 +83,18 @@ public:
     // The "Communications" context menu (commands go to the owner).
     QMenu* CreateContextMenu(QWidget* parent);
 
+    // The bytes shown, once, as they arrived (for the hex view and its
+    // Find), dropped with the text lines that showed them.
+    const hexfind::ByteHistory& Bytes() const { return bytes_; }
+    // Another view of the same history shown in place of the text (the hex
+    // view), or none: Copy and Print then take what it shows; `whole` asks
+    // for all of it when nothing is selected there.
+    void SetShownView(std::function<QString(bool whole)> text) { shownView_ = std::move(text); }
+    // The selection as shown to the clipboard (of the other view, if shown).
+    void copy();
+    // The selection as shown (the other view's, or all of it, if shown).
+    QString SelectedText() const;
+
 signals:
     // A character typed into the screen (already shown): for the port.
     void Typed(int keyCode);
@@ -96,8 +110,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Keeps the low bytes of shown characters, tied to the text lines that
+    // show them, and trims them with the text. `rendered`: the text they
+    // made, `afterBreak` the renderer's state before them.
+    void KeepBytes(const uint16_t* chars, int count, const QString& rendered = {}, int afterBreak = 0);
+
     CScreenRenderer renderer_;
     QColor insertion_;
+    hexfind::ByteHistory bytes_;
+    std::function<QString(bool)> shownView_;
 };
 
 } // namespace velmora::lorvex

@@ -75,6 +75,32 @@ TEST(ByteHistoryTest, DropsBytesOnlyWithTheirTextLinesAndKeepsOffsetsAndRows)
     EXPECT_EQ(h.Size(), 0);
 }
 
+TEST(ByteHistoryTest, MapsTextLinesToByteOffsetsAndBack)
+{
+    // As the screen marks them: each break ends its line, each append ends
+    // in the last line.
+    ByteHistory h;
+    Add(h, "one\r", true);
+    h.MarkLine(0);
+    h.MarkLine(1);
+    Add(h, "tw", false);    // a poll ends inside a line
+    h.MarkLine(1);
+    Add(h, "o\rthr", true);
+    h.MarkLine(1, 8);
+    h.MarkLine(2);
+    struct Want { long long line, from, to; };
+    for (const Want& w : {Want{0, 0, 4}, Want{1, 4, 8}, Want{2, 8, 11}}) {
+        EXPECT_EQ(h.OffsetOfLine(w.line), w.from) << w.line;
+        EXPECT_EQ(h.EndOfLine(w.line), w.to) << w.line;
+    }
+    for (const auto& [offset, line] : {std::pair{0, 0}, {3, 0}, {4, 1}, {7, 1}, {8, 2}, {10, 2}})
+        EXPECT_EQ(h.LineOfOffset(offset), line) << offset;
+    // Line 0 dropped: its bytes go, those of line 1 stay.
+    h.DropLinesBefore(1);
+    EXPECT_EQ(h.Begin(), 4);
+    EXPECT_EQ(h.OffsetOfLine(1), 4);
+}
+
 TEST(ByteHistoryTest, ByteLimitDropsWholeRowsFromTheFront)
 {
     ByteHistory h;
@@ -84,12 +110,20 @@ TEST(ByteHistoryTest, ByteLimitDropsWholeRowsFromTheFront)
     EXPECT_LE(h.Size(), 10000);
     EXPECT_GT(h.Size(), 5000);
     EXPECT_EQ(h.End(), 17000);
-    // The first row held starts a row of its direction and keeps its time.
+    // The first row held keeps its place in its direction's rows (its
+    // dropped head left blank) and its time.
     const ByteHistory::Row first = h.RowAt(h.FirstRow());
     EXPECT_EQ(first.offset, h.Begin());
-    EXPECT_EQ((first.offset % 17) % 16, 0);
+    EXPECT_EQ(((first.offset - first.skip) % 17) % 16, 0);
+    EXPECT_EQ(first.skip + first.count, (first.offset - first.skip) % 17 == 0 ? 16 : 1);
     EXPECT_EQ(first.timeMs, first.offset / 17);
     EXPECT_EQ(h.At(first.offset), static_cast<uint8_t>((first.offset / 17) & 0x7F));
+    const QString text = h.RowText(h.FirstRow(), false);
+    EXPECT_EQ(text.left(8).toLongLong(nullptr, 16), first.offset - first.skip);
+    ASSERT_GT(first.skip, 0) << "the trim falls inside a row here";
+    EXPECT_EQ(text.mid(ByteHistory::HexColumn(0), 2), QStringLiteral("  "));
+    EXPECT_EQ(text.mid(ByteHistory::HexColumn(first.skip), 2),
+              QStringLiteral("%1").arg(h.At(first.offset), 2, 16, QLatin1Char('0')).toUpper());
 }
 
 TEST(HexInputTest, PairsMakeBytesBlanksSeparateAnythingElseIsRefused)

@@ -70,8 +70,10 @@ ByteHistory::Row ByteHistory::RowAt(long long row) const
     if (segments_.empty())
         return out;
     const Segment& s = segments_[SegmentOfRow(row)];
-    out.offset = std::min(s.start + (row - s.firstRow) * RowBytes, s.end);
-    out.count = static_cast<int>(std::min<long long>(RowBytes, s.end - out.offset));
+    const long long start = std::min(s.start + (row - s.firstRow) * RowBytes, s.end);
+    out.offset = std::max(start, Begin());
+    out.skip = static_cast<int>(out.offset - start);
+    out.count = static_cast<int>(std::min<long long>(start + RowBytes, s.end) - out.offset);
     out.received = s.received;
     auto it = std::upper_bound(stamps_.begin(), stamps_.end(), out.offset,
                                [](long long o, const Stamp& st) { return o < st.offset; });
@@ -89,12 +91,37 @@ long long ByteHistory::RowOf(long long offset) const
     return s.firstRow + (offset - s.start) / RowBytes;
 }
 
-void ByteHistory::MarkLine(long long lineId)
+void ByteHistory::MarkLine(long long lineId, long long end)
 {
-    if (!marks_.empty() && marks_.back().lineId == lineId)
-        marks_.back().end = End();
+    if (!marks_.empty() && marks_.back().lineId >= lineId)
+        marks_.back().end = std::max(marks_.back().end, end);
     else
-        marks_.push_back({lineId, End()});
+        marks_.push_back({lineId, end});
+}
+
+long long ByteHistory::OffsetOfLine(long long lineId) const
+{
+    auto it = std::lower_bound(marks_.begin(), marks_.end(), lineId,
+                               [](const Mark& m, long long id) { return m.lineId < id; });
+    return it == marks_.begin() ? Begin() : std::max(Begin(), std::prev(it)->end);
+}
+
+long long ByteHistory::EndOfLine(long long lineId) const
+{
+    // Marks are made after every append: the last one for the line or an
+    // earlier one covers all its bytes.
+    auto it = std::upper_bound(marks_.begin(), marks_.end(), lineId,
+                               [](long long id, const Mark& m) { return id < m.lineId; });
+    return it == marks_.begin() ? Begin() : std::max(Begin(), std::prev(it)->end);
+}
+
+long long ByteHistory::LineOfOffset(long long offset) const
+{
+    auto it = std::upper_bound(marks_.begin(), marks_.end(), offset,
+                               [](long long o, const Mark& m) { return o < m.end; });
+    if (it == marks_.end())
+        return marks_.empty() ? 0 : marks_.back().lineId;
+    return it->lineId;
 }
 
 void ByteHistory::DropLinesBefore(long long firstLineId)
@@ -120,24 +147,20 @@ void ByteHistory::DropTo(long long offset)
     if (offset <= Begin() || segments_.empty())
         return;
     offset = std::min(offset, End());
-    // Whole segments before the offset go; in the segment that holds it,
-    // whole rows before it.
+    // Whole segments before the offset go; the one that holds it keeps the
+    // place of its first row.
     while (!segments_.empty() && segments_.front().end <= offset)
         segments_.pop_front();
-    long long newBegin = offset;
-    if (segments_.empty()) {
-        newBegin = End();
-    } else {
+    if (!segments_.empty()) {
         Segment& s = segments_.front();
         if (s.start < offset) {
             const long long rows = (offset - s.start) / RowBytes;
             s.start += rows * RowBytes;
             s.firstRow += rows;
         }
-        newBegin = s.start;
     }
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(newBegin - begin_));
-    begin_ = newBegin;
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset - begin_));
+    begin_ = offset;
     // Keep the stamp that times the first byte held.
     while (stamps_.size() > 1 && stamps_[1].offset <= begin_)
         stamps_.pop_front();
@@ -154,14 +177,17 @@ QString ByteHistory::RowText(long long row, bool time) const
     out.reserve(TimeWidth() + CharColumn(RowBytes));
     if (time)
         out += QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz ")).leftJustified(TimeWidth());
-    out += QString::number(r.offset, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    out += QString::number(r.offset - r.skip, 16).toUpper().rightJustified(8, QLatin1Char('0'));
     out += QLatin1String("  ");
     QString chars;
     for (int i = 0; i < RowBytes; ++i) {
         if (i == 8)
             out += QLatin1Char(' ');
-        if (i < r.count) {
-            const uint8_t b = At(r.offset + i);
+        if (i < r.skip) {
+            out += QLatin1String("  ");
+            chars += QLatin1Char(' ');
+        } else if (i < r.skip + r.count) {
+            const uint8_t b = At(r.offset - r.skip + i);
             out += QLatin1Char(kHex[b >> 4]);
             out += QLatin1Char(kHex[b & 15]);
             chars += (b >= 0x20 && b < 0x7F) ? QLatin1Char(static_cast<char>(b)) : QLatin1Char('.');

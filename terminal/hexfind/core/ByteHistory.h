@@ -23,8 +23,9 @@ public:
     static constexpr int RowBytes = 16;
 
     struct Row {
-        long long offset = 0;  // of its first byte
+        long long offset = 0;  // of its first byte held
         int count = 0;         // 1 to RowBytes
+        int skip = 0;          // columns of its bytes already dropped (first row only)
         bool received = false;
         qint64 timeMs = 0;     // arrival of its first byte (ms since the epoch)
     };
@@ -48,15 +49,27 @@ public:
     // The row that holds `offset` (clamped into the rows held).
     long long RowOf(long long offset) const;
 
-    // Ties the bytes so far to the text: they end in text line `lineId`.
-    void MarkLine(long long lineId);
+    // Ties the bytes so far (or those before `end`) to the text: they end
+    // in text line `lineId` at the latest.
+    void MarkLine(long long lineId) { MarkLine(lineId, End()); }
+    void MarkLine(long long lineId, long long end);
     // The text dropped its lines before `firstLineId`: bytes that lay only
-    // in those lines go too (whole rows, so the first row stays whole).
+    // in those lines go too. A row that loses its head keeps its place
+    // (its first columns stay empty).
     void DropLinesBefore(long long firstLineId);
     // At most this many bytes (0: no limit); a trim goes a little further
     // so that trims are rare.
     void SetMaxBytes(long long bytes) { maxBytes_ = bytes; TrimToMax(); }
     long long MaxBytes() const { return maxBytes_; }
+
+    // Where the bytes of text line `lineId` start, as far as the appends
+    // tell (a line shares a poll's bytes with its neighbours), and the
+    // text line that shows the byte at `offset`: how a place and a
+    // selection keep across a switch between the views.
+    long long OffsetOfLine(long long lineId) const;
+    // ...and where they end at the latest.
+    long long EndOfLine(long long lineId) const;
+    long long LineOfOffset(long long offset) const;
 
     // Changes with every append, drop or clear: a view repaints when it moved.
     quint64 Revision() const { return revision_; }
@@ -73,7 +86,8 @@ public:
 
 private:
     struct Segment {
-        long long start = 0;  // offsets of one direction, start to end
+        long long start = 0;  // offsets of one direction, start to end (the
+                              // start stays where the first row starts)
         long long end = 0;
         bool received = false;
         long long firstRow = 0;

@@ -1,0 +1,252 @@
+#include "terminal/hexfind/ui/CHexView.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::lorvex::hexfind {
+
+CHexView::CHexView(const ByteHistory& bytes, QColor received, QColor sent, QWidget* parent)
+    : QAbstractScrollArea(parent), bytes_(bytes), received_(received), sent_(sent)
+{
+    setObjectName(QStringLiteral("HexView"));
+    setAccessibleName(QStringLiteral("Hex View"));
+    // Keys stay with the screen under it.
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(true);
+    QPalette p = viewport()->palette();
+    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::Window, Qt::black);
+    viewport()->setPalette(p);
+    setFrameShape(QFrame::NoFrame);
+    refresh_.setInterval(RefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &CHexView::Refresh);
+    UpdateMetrics();
+}
+
+void CHexView::SetShowTimes(bool show)
+{
+    if (show == showTimes_)
+        return;
+    showTimes_ = show;
+    SyncBar();
+    viewport()->update();
+}
+
+void CHexView::UpdateMetrics()
+{
+    const QFontMetricsF fm(font());
+    cellWidth_ = fm.horizontalAdvance(QLatin1Char('0'));
+    rowHeight_ = static_cast<int>(std::ceil(fm.height()));
+    ascent_ = static_cast<int>(std::ceil(fm.ascent()));
+    SyncBar();
+}
+
+void CHexView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        UpdateMetrics();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+int CHexView::PageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, rowHeight_));
+}
+
+void CHexView::SyncBar()
+{
+    syncing_ = true;
+    const long long rows = bytes_.RowCount();
+    const long long max = std::max(0LL, rows - PageRows());
+    topRow_ = std::clamp(topRow_, bytes_.FirstRow(), bytes_.FirstRow() + max);
+    if (atEnd_)
+        topRow_ = bytes_.FirstRow() + max;
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, static_cast<int>(std::min<long long>(max, INT_MAX)));
+    v->setPageStep(PageRows());
+    v->setSingleStep(1);
+    v->setValue(static_cast<int>(topRow_ - bytes_.FirstRow()));
+    const int width = static_cast<int>(std::ceil((Lead() + ByteHistory::CharColumn(ByteHistory::RowBytes) + 1) * cellWidth_));
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, width - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    syncing_ = false;
+}
+
+void CHexView::Refresh()
+{
+    if (bytes_.Revision() == seen_)
+        return;
+    seen_ = bytes_.Revision();
+    SyncBar();
+    viewport()->update();
+}
+
+void CHexView::showEvent(QShowEvent* event)
+{
+    seen_ = ~0ULL;
+    Refresh();
+    refresh_.start();
+    QAbstractScrollArea::showEvent(event);
+}
+
+void CHexView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    SyncBar();
+}
+
+void CHexView::scrollContentsBy(int, int)
+{
+    if (syncing_)
+        return;
+    topRow_ = bytes_.FirstRow() + verticalScrollBar()->value();
+    atEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    viewport()->update();
+}
+
+void CHexView::ScrollToRow(long long row)
+{
+    if (row < topRow_)
+        topRow_ = row;
+    else if (row >= topRow_ + PageRows())
+        topRow_ = row - PageRows() + 1;
+    atEnd_ = topRow_ >= bytes_.EndRow() - PageRows();
+    SyncBar();
+    viewport()->update();
+}
+
+void CHexView::ScrollToEnd()
+{
+    atEnd_ = true;
+    SyncBar();
+    viewport()->update();
+}
+
+void CHexView::SelectRows(long long first, long long last)
+{
+    selFirst_ = first;
+    selLast_ = last;
+    viewport()->update();
+}
+
+QString CHexView::RowsText(bool whole) const
+{
+    long long first = SelectionFirstRow();
+    long long last = SelectionLastRow();
+    if (!HasSelection()) {
+        if (!whole)
+            return {};
+        first = bytes_.FirstRow();
+        last = bytes_.EndRow() - 1;
+    }
+    first = std::max(first, bytes_.FirstRow());
+    last = std::min(last, bytes_.EndRow() - 1);
+    QString out;
+    for (long long row = first; row <= last; ++row) {
+        out += bytes_.RowText(row, showTimes_);
+        if (row < last)
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void CHexView::SetMatch(long long offset, int length)
+{
+    matchOffset_ = offset;
+    matchLength_ = length;
+    viewport()->update();
+}
+
+long long CHexView::RowAt(QPoint point) const
+{
+    const long long row = topRow_ + std::max(0, point.y()) / std::max(1, rowHeight_);
+    return std::clamp(row, bytes_.FirstRow(), std::max(bytes_.FirstRow(), bytes_.EndRow() - 1));
+}
+
+void CHexView::mousePressEvent(QMouseEvent* event)
+{
+    emit Clicked();
+    if (event->button() != Qt::LeftButton || bytes_.RowCount() == 0)
+        return;
+    const long long row = RowAt(event->position().toPoint());
+    if ((event->modifiers() & Qt::ShiftModifier) && HasSelection())
+        SelectRows(selFirst_, row);
+    else
+        SelectRows(row, row);
+}
+
+void CHexView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !HasSelection())
+        return;
+    const long long row = RowAt(event->position().toPoint());
+    SelectRows(selFirst_, row);
+    ScrollToRow(row);
+}
+
+void CHexView::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit ContextMenuAsked(event->globalPos());
+}
+
+void CHexView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setFont(font());
+    painter.fillRect(event->rect(), Qt::black);
+    if (bytes_.RowCount() == 0)
+        return;
+    const qreal x0 = -horizontalScrollBar()->value();
+    const int firstVisible = event->rect().top() / rowHeight_;
+    const int lastVisible = event->rect().bottom() / rowHeight_;
+    const long long matchEnd = matchOffset_ + matchLength_;
+    for (int i = firstVisible; i <= lastVisible; ++i) {
+        const long long row = topRow_ + i;
+        if (row < bytes_.FirstRow() || row >= bytes_.EndRow())
+            continue;
+        const int y = i * rowHeight_;
+        const ByteHistory::Row r = bytes_.RowAt(row);
+        const QColor colour = r.received ? received_ : sent_;
+        const bool selected = HasSelection() && row >= SelectionFirstRow() && row <= SelectionLastRow();
+        const QString text = bytes_.RowText(row, showTimes_);
+        if (selected)
+            painter.fillRect(QRectF(x0, y, text.size() * cellWidth_, rowHeight_), colour);
+        // The current match: its bytes in both columns, inverted.
+        if (matchLength_ > 0 && matchOffset_ < r.offset + r.count && matchEnd > r.offset) {
+            const int from = static_cast<int>(std::max(matchOffset_, r.offset) - r.offset) + r.skip;
+            const int to = static_cast<int>(std::min(matchEnd, r.offset + r.count) - r.offset) + r.skip;
+            for (int b = from; b < to; ++b) {
+                painter.fillRect(QRectF(x0 + (Lead() + ByteHistory::HexColumn(b)) * cellWidth_, y, 2 * cellWidth_, rowHeight_),
+                                 selected ? Qt::white : colour);
+                painter.fillRect(QRectF(x0 + (Lead() + ByteHistory::CharColumn(b)) * cellWidth_, y, cellWidth_, rowHeight_),
+                                 selected ? Qt::white : colour);
+            }
+        }
+        painter.setPen(selected ? QColor(Qt::black) : colour);
+        painter.drawText(QPointF(x0, y + ascent_), text);
+        if (matchLength_ > 0 && !selected && matchOffset_ < r.offset + r.count && matchEnd > r.offset) {
+            // Text of the highlighted cells drawn again in the background colour.
+            const int from = static_cast<int>(std::max(matchOffset_, r.offset) - r.offset) + r.skip;
+            const int to = static_cast<int>(std::min(matchEnd, r.offset + r.count) - r.offset) + r.skip;
+            painter.setPen(Qt::black);
+            for (int b = from; b < to; ++b) {
+                const int hc = Lead() + ByteHistory::HexColumn(b);
+                const int cc = Lead() + ByteHistory::CharColumn(b);
+                painter.drawText(QPointF(x0 + hc * cellWidth_, y + ascent_), text.mid(hc, 2));
+                painter.drawText(QPointF(x0 + cc * cellWidth_, y + ascent_), text.mid(cc, 1));
+            }
+        }
+    }
+}
+
+} // namespace velmora::lorvex::hexfind
