@@ -43,6 +43,9 @@ QString LorvexPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Lorvex");
 }
 
+// A message none of our programs sends, posted after the launch's own.
+constexpr unsigned MarkerMessage = 0x7F01;
+
 QList<WindowEntry> Terminals()
 {
     return WindowDirectory::FindVisibleWindows({QStringLiteral("Velmora Lorvex")});
@@ -64,6 +67,31 @@ QStringList CommandLineOf(qint64 pid)
     if (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast();
     return parts;
+}
+
+// The running Lorvex processes. A start reports its success only once the
+// program runs, so a terminal started on the GUI thread is already here
+// when the call that started it returns.
+QList<qint64> LorvexProcesses()
+{
+    const QString program = QFileInfo(LorvexPath()).canonicalFilePath();
+    QList<qint64> found;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.fileName().toLongLong(&number);
+        if (number && QFileInfo(entry.filePath() + QStringLiteral("/exe")).canonicalFilePath() == program)
+            found << pid;
+    }
+    return found;
+}
+
+// Runs this thread's events up to one queued now: whatever the last action
+// queued for later has happened when it returns.
+void RunQueuedEvents()
+{
+    bool reached = false;
+    QTimer::singleShot(0, [&] { reached = true; });
+    ASSERT_TRUE(WaitFor([&] { return reached; }, 20000)) << "the event loop never reached the marker";
 }
 
 // True when this process could open the port, i.e. nobody holds it. Only
@@ -130,9 +158,9 @@ TEST(TerminalHandOver, FindTakesThePortFromARunningLorvexAndGivesItBack)
     ASSERT_TRUE(lorvex.waitForStarted());
     const qint64 pid = lorvex.processId();
     const std::string line = device.SlavePath();
-    ASSERT_TRUE(WaitFor([] { return !Terminals().isEmpty(); }, 10000)) << "Lorvex did not show up in the window directory";
+    ASSERT_TRUE(WaitFor([] { return !Terminals().isEmpty(); }, 20000)) << "Lorvex did not show up in the window directory";
     EXPECT_EQ(Terminals().first().title, QStringLiteral("Velmora Lorvex (COM7 @ 9600-N-8-1)"));
-    ASSERT_TRUE(WaitFor([&] { return Holds(pid, line); }, 10000)) << "the terminal did not open its port";
+    ASSERT_TRUE(WaitFor([&] { return Holds(pid, line); }, 20000)) << "the terminal did not open its port";
     EXPECT_FALSE(PortFree(7)) << "the terminal holds its port exclusively";
 
     RunningSetup run;
@@ -148,7 +176,7 @@ TEST(TerminalHandOver, FindTakesThePortFromARunningLorvexAndGivesItBack)
     EXPECT_EQ(run.app.Document->Current, velmora::testing::DeviceSetup());
     EXPECT_EQ(run.view->Link().TerminalReleased, 0);
     // Back on-line: the terminal has its port again.
-    EXPECT_TRUE(WaitFor([&] { return Holds(pid, line); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return Holds(pid, line); }, 20000));
     EXPECT_EQ(lorvex.state(), QProcess::Running);
 
     // Send Setup goes the same way: off-line, written, on-line.
@@ -160,10 +188,10 @@ TEST(TerminalHandOver, FindTakesThePortFromARunningLorvexAndGivesItBack)
     }
     EXPECT_TRUE(watcher.texts.isEmpty()) << watcher.texts.join(u'|').toStdString();
     EXPECT_EQ(device.Sim().Blocks().Parameters.RemoteSwitchEnabled(), 1);
-    EXPECT_TRUE(WaitFor([&] { return Holds(pid, line); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return Holds(pid, line); }, 20000));
 
     lorvex.terminate();
-    lorvex.waitForFinished(5000);
+    lorvex.waitForFinished(20000);
 }
 
 TEST(TerminalLaunch, StartsLorvexOnTheDevicePortWithTheExactSwitches)
@@ -178,7 +206,7 @@ TEST(TerminalLaunch, StartsLorvexOnTheDevicePortWithTheExactSwitches)
     ASSERT_TRUE(Terminals().isEmpty());
 
     run.frame->Action(ID_LAUNCH_TERMINAL)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !Terminals().isEmpty(); }, 10000)) << watcher.texts.join(u'|').toStdString();
+    ASSERT_TRUE(WaitFor([] { return !Terminals().isEmpty(); }, 20000)) << watcher.texts.join(u'|').toStdString();
     const WindowEntry terminal = Terminals().first();
     reaper.Add(ProcessOf(terminal));
     EXPECT_EQ(terminal.title, QStringLiteral("Velmora Lorvex (COM4 @ 9600-N-8-1)"));
@@ -186,8 +214,10 @@ TEST(TerminalLaunch, StartsLorvexOnTheDevicePortWithTheExactSwitches)
               (QStringList{LorvexPath(), "-H", "-ACUST_KLOM_AT", "-C4", "-B9600", "-PN", "-D8", "-S1"}));
 
     // A second launch brings that one forward instead of starting another.
+    ASSERT_EQ(LorvexProcesses(), QList<qint64>{ProcessOf(terminal)});
     run.frame->Action(ID_LAUNCH_TERMINAL)->trigger();
-    velmora::testing::ProcessEvents(1500);
+    RunQueuedEvents();
+    EXPECT_EQ(LorvexProcesses(), QList<qint64>{ProcessOf(terminal)});
     EXPECT_EQ(Terminals().size(), 1);
     EXPECT_TRUE(watcher.texts.isEmpty());
 }
@@ -200,7 +230,7 @@ TEST(TerminalLaunch, BeforeAnySearchTheTerminalGetsPortOne)
     RunningSetup run;
     ModalWatcher watcher;
     run.app.OnLaunchTerminal();
-    ASSERT_TRUE(WaitFor([] { return !Terminals().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([] { return !Terminals().isEmpty(); }, 20000));
     const qint64 pid = ProcessOf(Terminals().first());
     reaper.Add(pid);
     EXPECT_EQ(CommandLineOf(pid), (QStringList{LorvexPath(), "-H", "-ACUST_KLOM_AT", "-C1", "-B9600", "-PN", "-D8", "-S1"}));
@@ -216,6 +246,7 @@ TEST(TerminalLaunch, ARunningTerminalInAnyLetterCaseIsBroughtForward)
         QString title;
         bool visible;
         int activated = 0;
+        bool marked = false;
         std::unique_ptr<WindowDirectory> entry;
     };
     std::vector<std::unique_ptr<Window>> windows;
@@ -228,13 +259,22 @@ TEST(TerminalLaunch, ARunningTerminalInAnyLetterCaseIsBroughtForward)
         callbacks.title = [self] { return self->title; };
         callbacks.visible = [self] { return self->visible; };
         callbacks.activate = [self] { ++self->activated; };
+        callbacks.postMessage = [self](unsigned message, int, int) {
+            if (message == MarkerMessage)
+                self->marked = true;
+        };
         w->entry = std::make_unique<WindowDirectory>(callbacks);
         ASSERT_TRUE(w->entry->IsRegistered());
         windows.push_back(std::move(w));
     }
     run.app.OnLaunchTerminal();
-    ASSERT_TRUE(WaitFor([&] { return windows[1]->activated == 1; }));
-    velmora::testing::ProcessEvents(300);
+    RunQueuedEvents();
+    // Posted after whatever the launch sent them, on the same connection:
+    // once the markers are in, so is any activation.
+    for (const auto& w : windows)
+        ASSERT_TRUE(WindowDirectory::PostMessage(w->entry->ServiceName(), MarkerMessage, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return windows[0]->marked && windows[1]->marked; }, 20000)) << "the marker messages never arrived";
+    EXPECT_TRUE(LorvexProcesses().isEmpty());
     EXPECT_EQ(windows[0]->activated, 0);
     EXPECT_EQ(windows[1]->activated, 1);
     // Nothing was started: the only terminal windows are these two.
