@@ -9,6 +9,9 @@ PlotSeries::PlotSeries(int64_t capacity)
 {
     const int64_t group = GroupSize[Levels - 1];
     capacity_ = std::max<int64_t>(group, (capacity + group - 1) / group * group);
+    // Reserved, not touched: resident memory grows by each reading's 16
+    // bytes up to the ring's size, without the copies of a growing vector.
+    points_.reserve(static_cast<size_t>(capacity_));
 }
 
 void PlotSeries::Append(double t, double v)
