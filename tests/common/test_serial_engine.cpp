@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/file.h>
 #include <termios.h>
@@ -21,11 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long ElapsedMs(Clock::time_point since)
-{
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
 // Waits until the engine sees `count` bytes in its receive queue; the
 // deadline is generous so a loaded machine does not fail the test.
 bool WaitForInput(CRS232& engine, int count)
@@ -34,6 +30,23 @@ bool WaitForInput(CRS232& engine, int count)
     while (engine.InQueueCount() < count && Clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     return engine.InQueueCount() >= count;
+}
+
+// Waits until a transmission is under way: the far end holds bytes nobody
+// reads. The pty holds some kilobytes, so of a longer transmission the rest
+// stays behind the transmit worker's blocked write. False when no byte ever
+// came.
+bool WaitUntilTransmitting(PtyPair& line)
+{
+    const auto deadline = Clock::now() + 20s;
+    for (;;) {
+        int waiting = 0;
+        if (::ioctl(line.Master(), FIONREAD, &waiting) == 0 && waiting > 0)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
 }
 
 // The engine times in whole milliseconds; two readings of its clock can
@@ -285,12 +298,11 @@ TEST_F(EngineTest, DiscardInputReturnsOnlyAfterTheQuietGap)
 
 TEST_F(EngineTest, DiscardInputWithALimitGivesUpOnALineThatNeverGoesQuiet)
 {
-    // The sender goes on far beyond the limit; should the limit fail, the
-    // call returns true once the sender stops.
+    // The sender goes on until the call returns; should the limit fail, the
+    // call never returns and the test's time-out reports it.
     std::atomic<bool> stop { false };
     std::thread device([&] {
-        const auto end = Clock::now() + 20s;
-        while (!stop && Clock::now() < end) {
+        while (!stop) {
             pty.Send("stream");
             std::this_thread::sleep_for(5ms);
         }
@@ -302,7 +314,6 @@ TEST_F(EngineTest, DiscardInputWithALimitGivesUpOnALineThatNeverGoesQuiet)
     device.join();
     EXPECT_FALSE(quiet);
     EXPECT_GE(MsBetween(start, returned), 300 - EngineClockSlackMs);
-    EXPECT_LT(MsBetween(start, returned), 20000);
 }
 
 TEST_F(EngineTest, ReopenStartsAfreshOnTheNewPort)
@@ -329,12 +340,10 @@ TEST_F(EngineTest, CloseDuringLongTransmissionReturnsPromptly)
     // ring stays queued behind a blocked write.
     std::vector<unsigned char> data(65536, 'x');
     ASSERT_TRUE(engine.Write(data.data(), static_cast<int>(data.size())));
-    std::this_thread::sleep_for(50ms);
-    // Waiting for the far end to read would never end: the bound only has to
-    // tell "returned" from "hangs", so it is generous for a loaded machine.
-    auto start = Clock::now();
+    ASSERT_TRUE(WaitUntilTransmitting(pty)) << "nothing reached the far end";
+    // Waiting for the far end to read would never end: a Close that waited
+    // for it is reported by the test's time-out.
     engine.Close();
-    EXPECT_LT(ElapsedMs(start), 5000);
     EXPECT_FALSE(engine.IsOpen());
     EXPECT_FALSE(engine.Write("x", 1));
 }
@@ -343,28 +352,26 @@ TEST_F(EngineTest, FarEndClosingWhileOpenAndTransmitting)
 {
     std::vector<unsigned char> data(65536, 'y');
     ASSERT_TRUE(engine.Write(data.data(), static_cast<int>(data.size())));
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(WaitUntilTransmitting(pty)) << "nothing reached the far end";
     pty.CloseMaster();
     char buf[16];
-    for (int i = 0; i < 100 && !engine.DeviceLost(); ++i) {
+    const auto deadline = Clock::now() + 20s;
+    while (!engine.DeviceLost() && Clock::now() < deadline) {
         EXPECT_EQ(engine.Read(buf, sizeof buf), 0);
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_TRUE(engine.DeviceLost());
+    ASSERT_TRUE(engine.DeviceLost()) << "the engine never saw the far end go";
     EXPECT_EQ(engine.Read(buf, sizeof buf), 0);
     EXPECT_EQ(engine.InQueueCount(), 0);
     EXPECT_FALSE(engine.Write("more", 4));
     // Timed reads give up at once instead of spinning out their time-out:
-    // the three time-outs add up to 30 s, far beyond the bound, which leaves
-    // a loaded machine plenty of room.
-    auto start = Clock::now();
-    EXPECT_EQ(engine.ReadBytes(buf, 4, 10000), 0);
-    EXPECT_EQ(engine.ReadUntil(buf, 4, 10000, '\r'), 0);
-    engine.DiscardInput(10000);
-    EXPECT_LT(ElapsedMs(start), 5000);
-    start = Clock::now();
+    // an hour each, far beyond the test's time-out, which reports a read
+    // that waits for its time to run out.
+    constexpr unsigned AnHour = 3600 * 1000;
+    EXPECT_EQ(engine.ReadBytes(buf, 4, AnHour), 0);
+    EXPECT_EQ(engine.ReadUntil(buf, 4, AnHour, '\r'), 0);
+    EXPECT_FALSE(engine.DiscardInput(AnHour));
     engine.Close();
-    EXPECT_LT(ElapsedMs(start), 5000);
     EXPECT_FALSE(engine.IsOpen());
 }
 
