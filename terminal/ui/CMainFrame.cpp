@@ -8,6 +8,7 @@
 #include "terminal/ui/CUserCmdScreen.h"
 #include "terminal/ui/CVideoScreen.h"
 #include "terminal/ui/CommandKeys.h"
+#include "terminal/transfer/ui/CTransferCommands.h"
 
 #include "common/ipc/PortRequest.h"
 #include "common/ipc/WindowDirectory.h"
@@ -79,6 +80,27 @@ QAction* CMainFrame::Action(int commandId) const
     return findChild<QAction*>(IdName(commandId));
 }
 
+void CMainFrame::AddTransferCommands(QMenu* file)
+{
+    // File transfers come after the described items.
+    auto* transfers = new transfer::CTransferCommands(
+        this, [this]() -> CPortSession* { return view_ ? &view_->Session() : nullptr; },
+        [this](const QString& line) {
+            if (!view_)
+                return;
+            const QString text = QStringLiteral("\r\n") + line + QStringLiteral("\r\n");
+            std::vector<uint16_t> codes(text.utf16(), text.utf16() + text.size());
+            view_->CommScreen()->AppendText(static_cast<int>(codes.size()), codes.data());
+        });
+    file->addSeparator();
+    QAction* send = file->addAction(QStringLiteral("Send File\u2026"));
+    send->setObjectName(QStringLiteral("ID_FILE_SEND_FILE"));
+    QAction* receive = file->addAction(QStringLiteral("Receive File\u2026"));
+    receive->setObjectName(QStringLiteral("ID_FILE_RECEIVE_FILE"));
+    connect(send, &QAction::triggered, transfers, &transfer::CTransferCommands::SendFile);
+    connect(receive, &QAction::triggered, transfers, &transfer::CTransferCommands::ReceiveFile);
+}
+
 void CMainFrame::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -93,6 +115,7 @@ void CMainFrame::BuildMenus()
     recentFiles_.Build(file, recent, [this](const QString& path) { app_->OpenDocumentFile(path); });
     QAction* exit = AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"), QStringLiteral("\nExit"));
     file->addAction(exit);
+    AddTransferCommands(file);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
     QAction* undo = AddCommand(ID_EDIT_UNDO, QStringLiteral("Undo"), QStringLiteral("Undo the last action\nUndo"));

@@ -80,6 +80,7 @@ protected:
 private:
     // An action for command `id` with its shortcuts from the command table.
     QAction* AddCommand(int id, const QString& text, const QString& prompt);
+    void AddTransferCommands(QMenu* file);
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();

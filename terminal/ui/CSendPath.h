@@ -1,7 +1,8 @@
 // The one way prepared text goes out: the local commands window's Send and
 // the twelve user command buttons. The text's \x escapes are converted, the
 // low 8 bits of the result are queued on the port in one write (nothing
-// while it is closed) and echoed in green on the communications screen
+// while it is closed; a long or paced local commands text goes through a
+// raw transfer instead, so none of it is dropped) and echoed in green on the communications screen
 // (also while closed, so the screen shows what would have been sent).
 // Characters typed into the communications screen are shown there already
 // and only go to the port.
@@ -10,12 +11,16 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace velmora::lorvex {
 
 class CPortSession;
 class CVideoScreen;
+namespace transfer {
+class LongSend;
+}
 
 class CSendPath {
 public:
@@ -23,10 +28,11 @@ public:
     static constexpr const char* ClearTextCommand = "\"Clear Text\"";
 
     CSendPath(CPortSession& session, CVideoScreen& screen);
-    virtual ~CSendPath() = default;
+    virtual ~CSendPath();
 
-    // Port and echo for converted codes (the low 8 bits go out).
-    void Transmit(const std::vector<uint16_t>& codes);
+    // Port and echo for converted codes (the low 8 bits go out). `paced`:
+    // the raw pacing applies, and a text of any length goes out whole.
+    void Transmit(const std::vector<uint16_t>& codes, bool paced = false);
     // The local commands: line breaks are carriage returns, followed by a
     // line feed when `sendLf` is set.
     void SendLocalCommands(const QString& commandText, bool sendLf);
@@ -42,6 +48,7 @@ public:
 private:
     CPortSession& session_;
     CVideoScreen& screen_;
+    std::unique_ptr<transfer::LongSend> longSend_;
 };
 
 } // namespace velmora::lorvex

@@ -18,7 +18,7 @@ TransferJob::~TransferJob()
         session_.ReturnEngine();
 }
 
-bool TransferJob::Start(Work work)
+bool TransferJob::Start(Work work, bool discardAfter)
 {
     if (running_)
         return false;
@@ -37,12 +37,11 @@ bool TransferJob::Start(Work work)
             QMetaObject::invokeMethod(this, &TransferJob::DeliverProgress, Qt::QueuedConnection);
         }
     };
-    worker_ = std::thread([this, engine, work = std::move(work)] {
+    worker_ = std::thread([this, engine, discardAfter, work = std::move(work)] {
         EngineChannel channel(*engine);
         const TransferResult result = work(channel, control_);
-        // What the far end still sends (repeated CANs, a last C) is protocol,
-        // not text for the screen.
-        engine->DiscardInput(300, 2000);
+        if (discardAfter)
+            engine->DiscardInput(300, 2000);
         QMetaObject::invokeMethod(this, [this, result] { Finish(result); }, Qt::QueuedConnection);
     });
     return true;

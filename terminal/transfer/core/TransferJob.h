@@ -29,8 +29,10 @@ public:
     ~TransferJob() override;
 
     // Borrows the engine and starts `work`; false when the port is closed or
-    // busy with another transfer.
-    bool Start(Work work);
+    // busy with another transfer. With `discardAfter`, what the far end
+    // still sends right after (repeated CANs, a last C) is thrown away: it is
+    // protocol, not text for the screen. A raw send keeps every answer.
+    bool Start(Work work, bool discardAfter = true);
     // Asks the transfer to stop: the protocols send their cancel, raw stops.
     void Cancel() { control_.cancel = true; }
     bool IsRunning() const { return running_; }
