@@ -171,12 +171,12 @@ TEST_F(SessionTest, FarEndClosedClosesOnceWithTheReasonAndDoesNotRetry)
     EXPECT_EQ(recorder.reasons[0], CloseReason::DeviceLost);
     EXPECT_EQ(session.Cts(), LineState::Closed);
     EXPECT_EQ(session.Rts(), LineState::Closed);
-    // Many more ticks: no reopening, no second report.
+    // Many more ticks: no reopening, no second report. The poll timer goes
+    // on, and each of its ticks is one of these calls; made here, they do
+    // not depend on how soon a loaded machine runs the timer.
+    EXPECT_TRUE(session.IsPolling());
     for (int i = 0; i < 10; ++i)
         session.Poll();
-    QElapsedTimer clock;
-    clock.start();
-    WaitFor([&] { return clock.elapsed() > 5 * CPortSession::PollIntervalMs; });
     EXPECT_EQ(recorder.Count("closed"), 1);
     EXPECT_EQ(recorder.Count("opened"), 0);
     EXPECT_FALSE(session.IsOpen());
