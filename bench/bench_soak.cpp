@@ -27,8 +27,10 @@
 // that cannot take more loses nothing here), then catches up.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
-//       build/bin/bench_soak [SECONDS] [--rate B] [--interval S] [--line-length N]
-// or bench/soak.sh BUILD_DIR [SECONDS] ... ; 600 s by default.
+//       build/bin/bench_soak [SECONDS] [--rate B] [--interval S] [--line-length N] [--ser2net]
+// or bench/soak.sh BUILD_DIR [SECONDS] ... ; 600 s by default. With
+// --ser2net the pseudo-terminal is served by a real ser2net and COM3 is its
+// rfc2217:// address: the same stream through a network port.
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/CPortSession.h"
 #include "terminal/core/CScreenLines.h"
@@ -36,6 +38,7 @@
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/CVideoScreen.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -80,6 +83,8 @@ struct Options {
     int interval = 60;
     // Bytes of a line before its CR LF; 0: gauge lines of 12.
     int lineLength = 0;
+    // COM3 is the pty behind a ser2net (RFC 2217) instead of the pty itself.
+    bool ser2net = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -97,6 +102,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.interval = std::atoi(v);
         else if (const char* v = value("--line-length"))
             options.lineLength = std::atoi(v);
+        else if (arg == "--ser2net")
+            options.ser2net = true;
         else if (!arg.empty() && arg[0] != '-')
             options.seconds = std::atof(arg.c_str());
         else
@@ -480,7 +487,13 @@ int Run(TimingApp& app, const Options& options)
 {
     testing::TestPortMap ports;
     testing::PtyPair pty;
-    ports.Link(3, pty.SlavePath());
+    std::unique_ptr<testing::Ser2netServer> server;
+    if (options.ser2net) {
+        server = std::make_unique<testing::Ser2netServer>(pty.SlavePath());
+        ports.Link(3, server->Url());
+    } else {
+        ports.Link(3, pty.SlavePath());
+    }
 
     const long rssStart = velmora::testing::StatusKb("VmRSS:");
     CLorvexApp lorvex;
@@ -700,7 +713,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: bench_soak [SECONDS=600] [--rate B/s] [--interval S] [--line-length N]\n");
+        std::fprintf(stderr, "usage: bench_soak [SECONDS=600] [--rate B/s] [--interval S] [--line-length N] [--ser2net]\n");
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);

@@ -117,7 +117,8 @@ bool Listening(int port)
     return false;
 }
 
-Ser2netServer::Ser2netServer(const std::string& device, Protocol protocol) : device_(device), protocol_(protocol)
+Ser2netServer::Ser2netServer(const std::string& device, Protocol protocol, bool tuned)
+    : device_(device), protocol_(protocol), tuned_(tuned)
 {
     port_ = FreeLoopbackPort();
     Start();
@@ -149,6 +150,10 @@ void Ser2netServer::Start()
                << "    connector: serialdev," << device_ << ",9600n81,local\n"
                << "    options:\n"
                << "      kickolduser: false\n";
+        if (tuned_)
+            config << "      chardelay: false\n"
+                   << "      net-to-dev-bufsize: 4096\n"
+                   << "      dev-to-net-bufsize: 4096\n";
     }
     const std::string configFile = dir_.File("ser2net.yaml");
     pid_ = StartServer({ program, "-n", "-d", "-c", configFile, "-P", dir_.File("ser2net.pid") }, dir_.File("ser2net.log"), port_);

@@ -14,8 +14,10 @@ public:
     enum class Protocol { Rfc2217, RawTcp };
 
     // Starts serving `device`; throws (naming the package to install) when
-    // ser2net is missing or does not start listening within 10 s.
-    explicit Ser2netServer(const std::string& device, Protocol protocol = Protocol::Rfc2217);
+    // ser2net is missing or does not start listening within 10 s. `tuned`
+    // adds the options the README recommends for short request-and-answer
+    // exchanges (no wait after each character, 4 KB buffers).
+    explicit Ser2netServer(const std::string& device, Protocol protocol = Protocol::Rfc2217, bool tuned = false);
     ~Ser2netServer();
     Ser2netServer(const Ser2netServer&) = delete;
     Ser2netServer& operator=(const Ser2netServer&) = delete;
@@ -34,6 +36,7 @@ private:
     TempDir dir_;
     std::string device_;
     Protocol protocol_;
+    bool tuned_ = false;
     int port_ = 0;
     pid_t pid_ = -1;
 };
