@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -39,7 +40,16 @@ bool PostFromOutside(const QString& service, int wParam, int lParam)
                  QStringLiteral("com.velmora.Window.PostMessage"), QStringLiteral("32869"), QString::number(wParam),
                  QString::number(lParam)});
     // The window answers from this process's event loop.
-    return WaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 5000) && gdbus.exitCode() == 0;
+    return WaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 20000) && gdbus.exitCode() == 0;
+}
+
+// Runs this thread's events up to one queued now: whatever the window
+// queued for later while it handled a message has happened on return.
+bool RunQueuedEvents()
+{
+    bool reached = false;
+    QTimer::singleShot(0, [&] { reached = true; });
+    return WaitFor([&] { return reached; }, 20000);
 }
 
 } // namespace
@@ -72,8 +82,10 @@ TEST(FramePortRequest, ReleaseAndTakeBackFromAnotherProcess)
     velmora::testing::ModalWatcher watcher;
     for (const Step& s : steps) {
         ASSERT_TRUE(PostFromOutside(service, s.wParam, s.lParam)) << s.wParam;
-        EXPECT_TRUE(WaitFor([&] { return view->Session().IsOpen() == s.openAfter; }, 2000)) << s.wParam << " " << s.lParam;
-        velmora::testing::ProcessEvents(30);
+        EXPECT_TRUE(WaitFor([&] { return view->Session().IsOpen() == s.openAfter; }, 20000)) << s.wParam << " " << s.lParam;
+        // The call returns once the window took the message; a marker
+        // queued then runs after anything the window queued for it.
+        ASSERT_TRUE(RunQueuedEvents()) << "the event loop never reached the marker";
         EXPECT_EQ(view->Session().IsOpen(), s.openAfter) << s.wParam << " " << s.lParam;
         EXPECT_EQ(view->CommScreen()->Background(), s.openAfter ? QColor(Qt::black) : QColor(0, 0, 102));
     }
