@@ -61,7 +61,10 @@ TEST(CaptureUi, MenuDialogButtonAndStatus)
     const QStringList texts = Texts(file->actions());
     const qsizetype exit = texts.indexOf(QStringLiteral("E&xit"));
     ASSERT_GE(exit, 0);
-    EXPECT_EQ(texts.mid(exit + 1), (QStringList{ "&Capture to File...", "Stop Capture" }));
+    // After the described entries (other features may come between).
+    const qsizetype start = texts.indexOf(QStringLiteral("&Capture to File..."));
+    EXPECT_GT(start, exit);
+    EXPECT_EQ(texts.mid(start, 2), (QStringList{ "&Capture to File...", "Stop Capture" }));
     QAction* button = nullptr;
     for (QAction* a : run.frame->findChild<QToolBar*>(QStringLiteral("Standard"))->actions()) {
         if (a->objectName() == QLatin1String("CaptureButton"))
