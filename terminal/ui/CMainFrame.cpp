@@ -1,6 +1,7 @@
 #include "terminal/ui/CMainFrame.h"
 
 #include "terminal/capture/CaptureUi.h"
+#include "terminal/plot/ui/PlotUi.h"
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/hexfind/ui/HexFindUi.h"
 #include "terminal/ui/CLorvexApp.h"
@@ -14,9 +15,9 @@
 #include "common/ipc/WindowDirectory.h"
 #include "common/ui/FrameCommands.h"
 #include "common/ui/HelpWindow.h"
-
 #include "common/ui/TerminationSignals.h"
 #include "common/ui/ThemeIcons.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -191,15 +192,15 @@ void CMainFrame::BuildToolBar()
         action->setIcon(ui::ThemeIcon(QString::fromLatin1(icon)));
         bar->addAction(action);
     }
-}
-
-void CMainFrame::BuildStatusBar()
     // Menu entries that have a standard picture show it too.
     const std::pair<int, const char*> menuIcons[] = {
         {ID_FILE_SAVE_AS, "document-save-as"}, {ID_APP_EXIT, "application-exit"}, {ID_EDIT_UNDO, "edit-undo"},
         {ID_HELP_TOPICS, "help-contents"},     {ID_APP_ABOUT, "help-about"}};
     for (const auto& [id, icon] : menuIcons)
         Action(id)->setIcon(ui::ThemeIcon(QString::fromLatin1(icon)));
+}
+
+void CMainFrame::BuildStatusBar()
 {
     statusBar()->showMessage(QStringLiteral("Ready"));
     for (const char* key : {"CAP", "NUM", "SCRL"}) {
@@ -270,17 +271,26 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
         connect(view_, &CLorvexView::StatusNote, this, [this](const QString& text, int timeoutMs) {
             statusBar()->showMessage(text, timeoutMs);
         });
-    if (view_ && !capture_)
-        capture_ = std::make_unique<capture::CaptureUi>(this, menuBar()->actions().constFirst()->menu(),
-                                                        findChild<QToolBar*>(QStringLiteral("Standard")), view_->Session());
     // A port opened by anyone (the user, the watcher) is no longer one a
     // request released.
     if (view_)
         connect(&view_->Session(), &CPortSession::Opened, this, [this] { portRequests_.Forget(); });
+    if (view_ && !capture_)
+        capture_ = std::make_unique<capture::CaptureUi>(this, menuBar()->actions().constFirst()->menu(),
+                                                        findChild<QToolBar*>(QStringLiteral("Standard")), view_->Session());
     if (view_ && !findChild<hexfind::HexFindUi*>())
         AddHexFind(this, menuBar()->actions().at(1)->menu(), view_);
+    if (view_ && !plot_) {
+        plot_ = new plot::PlotUi(this, menuBar()->actions().at(1)->menu(), view_->Session(),
+                                 [this] { return QStringLiteral("COM%1").arg(view_->Session().Settings().port); });
+        connect(view_->CommScreen(), &CVideoScreen::ContextMenuPreparing, plot_, [this](QMenu* menu) {
+            menu->addSeparator();
+            menu->addAction(plot_->Action());
+        });
+    }
     UpdateCommandStates();
 }
+
 
 void CMainFrame::UpdateCommandStates()
 {

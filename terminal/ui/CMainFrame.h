@@ -28,6 +28,9 @@ class CLorvexView;
 namespace capture {
 class CaptureUi;
 }
+namespace plot {
+class PlotUi;
+}
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
     // Capture to file: its menu entries, toolbar button and status text
     // (there once SetDocument gave the view).
     capture::CaptureUi* Capture() const { return capture_.get(); }
+    // The live plot: its command in the Edit menu and the screen's context
+    // menu, and its window (there once SetDocument gave the view).
+    plot::PlotUi* Plot() const { return plot_; }
 
     // Help context shown by Help and F1: 106 / 107 while the port and setup
     // dialogs are open, else 103.
@@ -94,6 +100,7 @@ private:
     std::function<void()> printHandler_;
     ui::RecentFileEntries recentFiles_;
     std::unique_ptr<capture::CaptureUi> capture_;
+    plot::PlotUi* plot_ = nullptr;  // a child of the frame
 };
 
 } // namespace velmora::lorvex
