@@ -1,11 +1,15 @@
-// The plot window needs a widget application; the offscreen platform
-// serves (set by CTest's environment).
+// The plot window needs a widget application: offscreen unless the run
+// names a platform (a plain ctest run names none).
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
