@@ -169,35 +169,34 @@ void ByteHistory::DropTo(long long offset)
     ++revision_;
 }
 
-QString ByteHistory::RowText(long long row, bool time) const
+void ByteHistory::FormatRow(long long row, char* out) const
 {
     static const char kHex[] = "0123456789ABCDEF";
     const Row r = RowAt(row);
-    QString out;
-    out.reserve(TimeWidth() + CharColumn(RowBytes));
-    if (time)
-        out += QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz ")).leftJustified(TimeWidth());
-    out += QString::number(r.offset - r.skip, 16).toUpper().rightJustified(8, QLatin1Char('0'));
-    out += QLatin1String("  ");
-    QString chars;
-    for (int i = 0; i < RowBytes; ++i) {
-        if (i == 8)
-            out += QLatin1Char(' ');
-        if (i < r.skip) {
-            out += QLatin1String("  ");
-            chars += QLatin1Char(' ');
-        } else if (i < r.skip + r.count) {
-            const uint8_t b = At(r.offset - r.skip + i);
-            out += QLatin1Char(kHex[b >> 4]);
-            out += QLatin1Char(kHex[b & 15]);
-            chars += (b >= 0x20 && b < 0x7F) ? QLatin1Char(static_cast<char>(b)) : QLatin1Char('.');
-        } else {
-            out += QLatin1String("  ");
-        }
-        out += QLatin1Char(' ');
+    std::fill(out, out + RowWidth(), ' ');
+    unsigned long long address = static_cast<unsigned long long>(r.offset - r.skip);
+    for (int i = 7; i >= 0; --i, address >>= 4)
+        out[i] = kHex[address & 15];
+    for (int i = r.skip; i < r.skip + r.count; ++i) {
+        const uint8_t b = At(r.offset - r.skip + i);
+        char* hex = out + HexColumn(i);
+        hex[0] = kHex[b >> 4];
+        hex[1] = kHex[b & 15];
+        out[CharColumn(i)] = (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.';
     }
-    out += QLatin1Char(' ');
-    out += chars;
+}
+
+QString ByteHistory::RowText(long long row, bool time) const
+{
+    char line[RowWidth()];
+    FormatRow(row, line);
+    // The printable column ends with the row's last byte.
+    const Row r = RowAt(row);
+    const int length = CharColumn(r.skip + r.count);
+    QString out;
+    if (time)
+        out += QDateTime::fromMSecsSinceEpoch(RowAt(row).timeMs).toString(QStringLiteral("HH:mm:ss.zzz ")).leftJustified(TimeWidth());
+    out += QLatin1StringView(line, length);
     return out;
 }
 

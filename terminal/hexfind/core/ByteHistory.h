@@ -78,10 +78,13 @@ public:
     // RowBytes columns) and their printable characters; with `time`, the
     // arrival time of its first byte in front.
     QString RowText(long long row, bool time) const;
+    // The same without the time, into `out` (RowWidth() characters).
+    void FormatRow(long long row, char* out) const;
+    static constexpr int RowWidth() { return 10 + 3 * RowBytes + 2 + RowBytes; }
     // Column in RowText (without time) where the hex of byte `index` of a
     // row starts, and where the printable column starts.
-    static int HexColumn(int index) { return 10 + 3 * index + (index >= 8 ? 1 : 0); }
-    static int CharColumn(int index) { return 10 + 3 * RowBytes + 2 + index; }
+    static constexpr int HexColumn(int index) { return 10 + 3 * index + (index >= 8 ? 1 : 0); }
+    static constexpr int CharColumn(int index) { return 10 + 3 * RowBytes + 2 + index; }
     static int TimeWidth() { return 13; }
 
 private:

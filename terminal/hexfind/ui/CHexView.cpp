@@ -1,8 +1,10 @@
 #include "terminal/hexfind/ui/CHexView.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -21,6 +23,8 @@ CHexView::CHexView(const ByteHistory& bytes, QColor received, QColor sent, QWidg
     viewport()->setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Opaque, so the text view under it is not painted at all.
+    setAutoFillBackground(true);
     viewport()->setAutoFillBackground(true);
     QPalette p = viewport()->palette();
     p.setColor(QPalette::Base, Qt::black);
@@ -44,9 +48,20 @@ void CHexView::SetShowTimes(bool show)
 void CHexView::UpdateMetrics()
 {
     const QFontMetricsF fm(font());
-    cellWidth_ = fm.horizontalAdvance(QLatin1Char('0'));
-    rowHeight_ = static_cast<int>(std::ceil(fm.height()));
-    ascent_ = static_cast<int>(std::ceil(fm.ascent()));
+    cellWidth_ = std::max<qreal>(1.0, fm.horizontalAdvance(QLatin1Char('0')));
+    rowHeight_ = std::max(1, static_cast<int>(std::ceil(fm.lineSpacing())));
+    ascent_ = static_cast<int>(std::round(fm.ascent()));
+    // Glyphs looked up once: a row then needs no text shaping.
+    rawFont_ = QRawFont::fromFont(font());
+    glyphs_.assign(256, 0);
+    if (rawFont_.isValid()) {
+        QChar all[256];
+        for (int c = 0; c < 256; ++c)
+            all[c] = QChar(static_cast<char16_t>(c));
+        int count = 256;
+        if (!rawFont_.glyphIndexesForChars(all, 256, glyphs_.data(), &count))
+            rawFont_ = QRawFont();
+    }
     SyncBar();
 }
 
@@ -199,6 +214,29 @@ void CHexView::contextMenuEvent(QContextMenuEvent* event)
     emit ContextMenuAsked(event->globalPos());
 }
 
+void CHexView::DrawChars(QPainter& painter, const char* text, int count, int column, int y, const QColor& colour) const
+{
+    if (count <= 0)
+        return;
+    const qreal x = column * cellWidth_ - horizontalScrollBar()->value();
+    painter.setPen(colour);
+    if (!rawFont_.isValid()) {
+        painter.drawText(QPointF(x, y + ascent_), QString::fromLatin1(text, count));
+        return;
+    }
+    QList<quint32> indexes(count);
+    QList<QPointF> positions(count);
+    for (int i = 0; i < count; ++i) {
+        indexes[i] = glyphs_[static_cast<unsigned char>(text[i])];
+        positions[i] = QPointF(i * cellWidth_, 0);
+    }
+    QGlyphRun run;
+    run.setRawFont(rawFont_);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter.drawGlyphRun(QPointF(x, y + ascent_), run);
+}
+
 void CHexView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
@@ -210,6 +248,8 @@ void CHexView::paintEvent(QPaintEvent* event)
     const int firstVisible = event->rect().top() / rowHeight_;
     const int lastVisible = event->rect().bottom() / rowHeight_;
     const long long matchEnd = matchOffset_ + matchLength_;
+    const int lead = Lead();
+    char line[ByteHistory::RowWidth()];
     for (int i = firstVisible; i <= lastVisible; ++i) {
         const long long row = topRow_ + i;
         if (row < bytes_.FirstRow() || row >= bytes_.EndRow())
@@ -218,32 +258,29 @@ void CHexView::paintEvent(QPaintEvent* event)
         const ByteHistory::Row r = bytes_.RowAt(row);
         const QColor colour = r.received ? received_ : sent_;
         const bool selected = HasSelection() && row >= SelectionFirstRow() && row <= SelectionLastRow();
-        const QString text = bytes_.RowText(row, showTimes_);
+        bytes_.FormatRow(row, line);
+        const int length = ByteHistory::CharColumn(r.skip + r.count);
         if (selected)
-            painter.fillRect(QRectF(x0, y, text.size() * cellWidth_, rowHeight_), colour);
+            painter.fillRect(QRectF(x0, y, (lead + length) * cellWidth_, rowHeight_), colour);
+        const QColor ink = selected ? QColor(Qt::black) : colour;
+        if (lead > 0) {
+            const QByteArray time =
+                QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+            DrawChars(painter, time.constData(), static_cast<int>(time.size()), 0, y, ink);
+        }
+        DrawChars(painter, line, length, lead, y, ink);
         // The current match: its bytes in both columns, inverted.
         if (matchLength_ > 0 && matchOffset_ < r.offset + r.count && matchEnd > r.offset) {
             const int from = static_cast<int>(std::max(matchOffset_, r.offset) - r.offset) + r.skip;
             const int to = static_cast<int>(std::min(matchEnd, r.offset + r.count) - r.offset) + r.skip;
+            const QColor back = selected ? QColor(Qt::white) : colour;
             for (int b = from; b < to; ++b) {
-                painter.fillRect(QRectF(x0 + (Lead() + ByteHistory::HexColumn(b)) * cellWidth_, y, 2 * cellWidth_, rowHeight_),
-                                 selected ? Qt::white : colour);
-                painter.fillRect(QRectF(x0 + (Lead() + ByteHistory::CharColumn(b)) * cellWidth_, y, cellWidth_, rowHeight_),
-                                 selected ? Qt::white : colour);
-            }
-        }
-        painter.setPen(selected ? QColor(Qt::black) : colour);
-        painter.drawText(QPointF(x0, y + ascent_), text);
-        if (matchLength_ > 0 && !selected && matchOffset_ < r.offset + r.count && matchEnd > r.offset) {
-            // Text of the highlighted cells drawn again in the background colour.
-            const int from = static_cast<int>(std::max(matchOffset_, r.offset) - r.offset) + r.skip;
-            const int to = static_cast<int>(std::min(matchEnd, r.offset + r.count) - r.offset) + r.skip;
-            painter.setPen(Qt::black);
-            for (int b = from; b < to; ++b) {
-                const int hc = Lead() + ByteHistory::HexColumn(b);
-                const int cc = Lead() + ByteHistory::CharColumn(b);
-                painter.drawText(QPointF(x0 + hc * cellWidth_, y + ascent_), text.mid(hc, 2));
-                painter.drawText(QPointF(x0 + cc * cellWidth_, y + ascent_), text.mid(cc, 1));
+                const int hc = lead + ByteHistory::HexColumn(b);
+                const int cc = lead + ByteHistory::CharColumn(b);
+                painter.fillRect(QRectF(x0 + hc * cellWidth_, y, 2 * cellWidth_, rowHeight_), back);
+                painter.fillRect(QRectF(x0 + cc * cellWidth_, y, cellWidth_, rowHeight_), back);
+                DrawChars(painter, line + ByteHistory::HexColumn(b), 2, hc, y, Qt::black);
+                DrawChars(painter, line + ByteHistory::CharColumn(b), 1, cc, y, Qt::black);
             }
         }
     }

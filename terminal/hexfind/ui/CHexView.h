@@ -10,7 +10,12 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QRawFont>
 #include <QTimer>
+
+#include <vector>
+
+class QPainter;
 
 namespace velmora::lorvex::hexfind {
 
@@ -72,6 +77,8 @@ private:
     void SyncBar();
     // Columns of the row text before the offset (the time, if shown).
     int Lead() const { return showTimes_ ? ByteHistory::TimeWidth() : 0; }
+    // Draws characters in one colour from column `column` of a row at `y`.
+    void DrawChars(QPainter& painter, const char* text, int count, int column, int y, const QColor& colour) const;
 
     const ByteHistory& bytes_;
     QColor received_;
@@ -85,6 +92,8 @@ private:
     int rowHeight_ = 16;
     int ascent_ = 12;
     qreal cellWidth_ = 8;
+    QRawFont rawFont_;
+    std::vector<quint32> glyphs_;  // glyph of each Latin-1 code in rawFont_
     long long selFirst_ = -1;
     long long selLast_ = -1;
     long long matchOffset_ = 0;
