@@ -98,7 +98,9 @@ int main(int argc, char** argv)
 
     Phase(3);  // start-up settles
     lines = 0;
+    const long rssBefore = testing::StatusKb("VmRSS:");
     const double without = Phase(seconds);
+    const long rssAfter = testing::StatusKb("VmRSS:");
     const long linesWithout = lines;
 
     lorvex.MainFrame->Plot()->Open();
@@ -118,6 +120,8 @@ int main(int argc, char** argv)
     std::printf("CPU without plot  %.2f %% of a core\n", without * 100);
     std::printf("CPU with plot     %.2f %% of a core (10 min window, 4 series, 100 lines/s)\n", with * 100);
     std::printf("ratio             %.2f\n", without > 0 ? with / without : 0.0);
+    std::printf("VmRSS over the phase without plot: start %ld kB, end %ld kB (the screen's history grows)\n", rssBefore,
+                rssAfter);
     std::printf("VmRSS over the plot phase: start %ld kB, largest %ld kB, end %ld kB\n", rssStart, rssMax, rssEnd);
     if (!shot.isEmpty())
         window->grab().save(shot);
