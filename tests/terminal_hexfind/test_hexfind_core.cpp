@@ -4,6 +4,8 @@
 #include "terminal/hexfind/core/HexInput.h"
 #include "terminal/hexfind/core/HistoryFind.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +54,23 @@ TEST(ByteHistoryTest, RowTextShowsHexAndPrintableCharactersOfControlAndHighBytes
               "00000010  37 38 39" + std::string(42, ' ') + "789");
     EXPECT_EQ(h.RowText(1, false).indexOf(QStringLiteral("789")), ByteHistory::CharColumn(0));
     EXPECT_EQ(h.RowText(0, false).mid(ByteHistory::HexColumn(8), 2), QStringLiteral("7E"));
+}
+
+TEST(ByteHistoryTest, RowsWithTimesStartWithTheArrivalOfTheirFirstByte)
+{
+    ByteHistory h;
+    const qint64 first = QDateTime(QDate(2026, 3, 7), QTime(14, 3, 9, 120)).toMSecsSinceEpoch();
+    Add(h, std::string(10, 'a'), true, first);
+    Add(h, std::string(10, 'a'), true, first + 1005);  // bytes 10 to 19: row 1 starts in this poll
+    const QString row0 = h.RowText(0, true);
+    const QString row1 = h.RowText(1, true);
+    EXPECT_EQ(row0.left(ByteHistory::TimeWidth()), QStringLiteral("14:03:09.120 "));
+    EXPECT_EQ(row1.left(ByteHistory::TimeWidth()), QStringLiteral("14:03:10.125 ")) << "not the time of the poll of its last byte";
+    EXPECT_EQ(row0.mid(ByteHistory::TimeWidth()), h.RowText(0, false));
+    Add(h, std::string(14, 'a'), true, first + 2000);  // bytes 20 to 33: row 2 is 32 and 33
+    ASSERT_EQ(h.RowCount(), 3);
+    EXPECT_EQ(h.RowText(1, true).left(ByteHistory::TimeWidth()), QStringLiteral("14:03:10.125 "));
+    EXPECT_EQ(h.RowText(2, true).left(ByteHistory::TimeWidth()), QStringLiteral("14:03:11.120 "));
 }
 
 TEST(ByteHistoryTest, DropsBytesOnlyWithTheirTextLinesAndKeepsOffsetsAndRows)

@@ -8,6 +8,7 @@
 #include "terminal/hexfind/ui/HexFindUi.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CMainFrame.h"
+#include "terminal/ui/CPrintCommand.h"
 #include "terminal/ui/CVideoScreen.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
@@ -145,6 +148,33 @@ TEST(HexViewUi, SwitchingViewsKeepsTheSelectionsBytesAndCopyGivesWhatIsShown)
     EXPECT_TRUE(t.screen->SelectedText().contains(QStringLiteral("second")));
     t.screen->CaretToEnd();
     EXPECT_EQ(t.screen->SelectedText(), QString()) << "in the text view the text's own selection again";
+}
+
+TEST(HexViewUi, PrintGivesTheHexRows)
+{
+    Terminal t;
+    ASSERT_TRUE(t.Ready());
+    ASSERT_TRUE(t.Receive(std::string("\x02" "PRINT ME\x03\r\n", 12) + std::string(20, '#')));
+    t.ui->SetHexShown(true);
+    TempDir out;
+    const QString pdf = QString::fromStdString(out.File("hex.pdf"));
+    CPrintCommand print(t.run->frame);
+    print.SetPrinterChooser([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    print.Run(*t.screen, QStringLiteral("Lorvex"), 9);
+    // Nothing selected: every row, as the view shows them.
+    EXPECT_EQ(print.LastLinesPrinted(), 2);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(printed.contains(QStringLiteral("00000000 02 50 52 49 4E 54 20 4D 45 03 0D 0A 23 23 23 23 .PRINT ME...####")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("00000010 23 23"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("{STX}"))) << "not the text view's names";
 }
 
 TEST(HexViewUi, TypedHexPairsAreSentAsBytesAndAnythingElseIsRefused)
