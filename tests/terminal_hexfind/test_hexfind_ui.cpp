@@ -261,8 +261,19 @@ TEST(FindUi, FindsAcrossTheStoresCutAndTheColourChangeAndAfterOldLinesWent)
     QTest::keyClick(bar->Edit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(bar->Edit(), QStringLiteral("6f 6b 0d"));
     EXPECT_EQ(bar->CountText(), QStringLiteral("5 of 5"));
+    // The other matches in view are marked too; closing the bar clears them.
+    CHexView* hex = t.ui->HexView();
+    hex->ScrollToEnd();
+    int grey = 0;
+    for (int row = 0; row < hex->PageRows(); ++row)
+        grey += PixelsOf(hex, row, Qt::darkGray);
+    EXPECT_GT(grey, 0);
     QTest::keyClick(bar->Edit(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
+    grey = 0;
+    for (int row = 0; row < hex->PageRows(); ++row)
+        grey += PixelsOf(hex, row, Qt::darkGray);
+    EXPECT_EQ(grey, 0);
     EXPECT_TRUE(t.screen->hasFocus());
 }
 

@@ -182,6 +182,13 @@ void CHexView::SetMatch(long long offset, int length)
     viewport()->update();
 }
 
+void CHexView::SetMatches(std::vector<long long> offsets, int length)
+{
+    matches_ = std::move(offsets);
+    matchesLength_ = length;
+    viewport()->update();
+}
+
 long long CHexView::RowAt(QPoint point) const
 {
     const long long row = topRow_ + std::max(0, point.y()) / std::max(1, rowHeight_);
@@ -263,6 +270,18 @@ void CHexView::paintEvent(QPaintEvent* event)
         if (selected)
             painter.fillRect(QRectF(x0, y, (lead + length) * cellWidth_, rowHeight_), colour);
         const QColor ink = selected ? QColor(Qt::black) : colour;
+        // Every match in the row on grey (the matches do not overlap).
+        if (matchesLength_ > 0 && !selected) {
+            auto it = std::lower_bound(matches_.begin(), matches_.end(), r.offset - matchesLength_ + 1);
+            for (; it != matches_.end() && *it < r.offset + r.count; ++it) {
+                const int from = static_cast<int>(std::max(*it, r.offset) - r.offset) + r.skip;
+                const int to = static_cast<int>(std::min(*it + matchesLength_, r.offset + r.count) - r.offset) + r.skip;
+                for (int b = from; b < to; ++b) {
+                    painter.fillRect(QRectF(x0 + (lead + ByteHistory::HexColumn(b)) * cellWidth_, y, 2 * cellWidth_, rowHeight_), Qt::darkGray);
+                    painter.fillRect(QRectF(x0 + (lead + ByteHistory::CharColumn(b)) * cellWidth_, y, cellWidth_, rowHeight_), Qt::darkGray);
+                }
+            }
+        }
         if (lead > 0) {
             const QByteArray time =
                 QDateTime::fromMSecsSinceEpoch(r.timeMs).toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();

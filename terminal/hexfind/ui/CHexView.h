@@ -50,8 +50,10 @@ public:
     // nothing is selected.
     QString RowsText(bool whole) const;
 
-    // The bytes of the current match (none: length 0).
+    // The bytes of the current match (none: length 0), and where all the
+    // matches start (in order; drawn on grey).
     void SetMatch(long long offset, int length);
+    void SetMatches(std::vector<long long> offsets, int length);
 
     int RowHeight() const { return rowHeight_; }
     qreal CellWidth() const { return cellWidth_; }
@@ -98,6 +100,8 @@ private:
     long long selLast_ = -1;
     long long matchOffset_ = 0;
     int matchLength_ = 0;
+    std::vector<long long> matches_;
+    int matchesLength_ = 0;
 };
 
 } // namespace velmora::lorvex::hexfind

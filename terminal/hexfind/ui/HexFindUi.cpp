@@ -156,6 +156,7 @@ void HexFindUi::OpenFind()
         connect(findBar_, &CFindBar::Closed, this, [this] {
             recount_.stop();
             hexView_->SetMatch(0, 0);
+            hexView_->SetMatches({}, 0);
             hooks_.screen->setFocus(Qt::OtherFocusReason);
         });
     }
@@ -185,7 +186,9 @@ void HexFindUi::Research()
             byteMatches_ = FindInBytes(*hooks_.bytes, *needle);
             byteLength_ = static_cast<int>(needle->size());
         }
+        hexView_->SetMatches(byteMatches_, byteLength_);
     } else {
+        hexView_->SetMatches({}, 0);
         textMatches_ = FindInText(*hooks_.lines, findBar_->Text());
     }
 }
