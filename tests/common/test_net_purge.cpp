@@ -119,6 +119,45 @@ TEST(NetPurge, DiscardInputSendsPurgeDataOverRfc2217)
     EXPECT_EQ(server.ReceiveThrough({ 'w' }), Bytes { 'w' });
 }
 
+// A server may carry a purge out later than it read it; until it answered,
+// the device's reply to a next request could still be swallowed, so the
+// engine goes on only after the answer.
+TEST(NetPurge, DiscardInputGoesOnOnlyAfterTheServersAnswer)
+{
+    TestPortMap map;
+    Server server;
+    map.Link(NetPort, server.Url("rfc2217"));
+    CRS232 engine;
+    bool opened = false;
+    std::thread opener([&] { opened = engine.OpenPort(NetPort, 9600, 'N', 8, 1); });
+    server.Accept();
+    server.Send({ 255, 253, 44, 255, 251, 44, 255, 250, 44, 107, 0x30, 255, 240 });
+    opener.join();
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(server.ReceiveThrough({ 255, 250, 44, 5, 11, 255, 240 }).empty());
+
+    Clock::time_point answered;
+    std::thread script([&] {
+        if (server.ReceiveThrough(PurgeReceive) != PurgeReceive)
+            return;
+        // Bytes the port had before the purge took effect, then the answer.
+        std::this_thread::sleep_for(200ms);
+        server.Send({ 'o', 'l', 'd' });
+        answered = Clock::now();
+        server.Send({ 255, 250, 44, 112, 1, 255, 240 });
+    });
+    const bool quiet = engine.DiscardInput(20, 10000);
+    const auto returned = Clock::now();
+    script.join();
+    EXPECT_TRUE(quiet);
+    ASSERT_NE(answered, Clock::time_point {}) << "the purge never reached the server";
+    EXPECT_GE(returned, answered) << "DiscardInput went on before the server answered the purge";
+    server.Send({ 'n' });
+    unsigned char got = 0;
+    ASSERT_EQ(engine.ReadBytes(&got, 1, 10000), 1);
+    EXPECT_EQ(got, 'n') << "what came before the answer was thrown away";
+}
+
 TEST(NetPurge, DiscardInputSendsNothingOverRawTcp)
 {
     TestPortMap map;

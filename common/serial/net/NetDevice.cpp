@@ -42,6 +42,8 @@ constexpr size_t MaxBufferedInput = 65536;
 // are left in the socket too, so a server repeating requests without end
 // cannot make us hold an ever-growing queue of answers.
 constexpr size_t MaxPendingOutput = 65536;
+// How long a purge waits for the server's answer before it goes on.
+constexpr std::chrono::milliseconds PurgeAnswerLimit { 500 };
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -148,16 +150,31 @@ public:
 
     // The server drops what its port received and has not sent yet; what
     // was already decoded here goes too. Bytes on the way in the network
-    // still arrive: the caller's wait for a quiet line takes them.
+    // still arrive: the caller's wait for a quiet line takes them. A server
+    // may carry the purge out later than it read it, so the answer is
+    // awaited (for a bounded time): a purge still pending when the next
+    // request goes out would swallow the device's reply to it.
     void PurgeInput() override
     {
         std::lock_guard lock(mutex_);
         in_.clear();
         inHead_ = 0;
-        if (telnet_) {
-            codec_.Purge(comport::PURGE_RECEIVE, out_);
-            Flush();
+        if (!telnet_ || !codec_.ComPortAgreed())
+            return;
+        const int before = codec_.Unanswered(comport::PURGE_DATA);
+        codec_.Purge(comport::PURGE_RECEIVE, out_);
+        Flush();
+        const auto deadline = Clock::now() + PurgeAnswerLimit;
+        while (!closed_ && codec_.Unanswered(comport::PURGE_DATA) > before) {
+            const int wait = RemainingMs(deadline);
+            if (wait == 0)
+                break;
+            pollfd p { fd_, POLLIN, 0 };
+            poll(&p, 1, wait);
+            Pump();
         }
+        in_.clear();
+        inHead_ = 0;
     }
 
     bool SetRts(bool on) override
@@ -232,6 +249,7 @@ private:
             const size_t room = std::min(sizeof buffer, MaxBufferedInput - Buffered());
             const ssize_t n = recv(fd_, buffer, room, MSG_DONTWAIT);
             if (n > 0) {
+                QuickAck();
                 if (inHead_ > 0 && inHead_ == in_.size()) {
                     in_.clear();
                     inHead_ = 0;
@@ -254,6 +272,19 @@ private:
             Lost();  // 0: the server closed; otherwise reset or another error
         }
         Flush();
+    }
+
+    // Acknowledges what came at once rather than after the delayed-ACK
+    // timer: a server that holds small writes until its last one is
+    // acknowledged (Nagle) would otherwise answer each request of a
+    // request-and-answer exchange up to 40 ms late. Linux turns quick ACKs
+    // off again by itself, hence after every read.
+    void QuickAck()
+    {
+#ifdef TCP_QUICKACK
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
     }
 
     // Sends what the socket takes; -1 when the connection is gone.

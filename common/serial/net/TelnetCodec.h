@@ -78,6 +78,8 @@ public:
     bool HeardFromComPort() const { return heardComPort_; }
     // SET-* requests sent that the server has not answered yet.
     int UnansweredRequests() const;
+    // Requests of one kind (a comport:: code) the server has not answered yet.
+    int Unanswered(uint8_t command) const { return command < unanswered_.size() ? unanswered_[command] : 0; }
 
     // MS_* bits from the last NOTIFY-MODEMSTATE (they use the same bits).
     uint32_t ModemStatus() const;
