@@ -190,7 +190,9 @@ TEST(HexViewUi, TypedHexPairsAreSentAsBytesAndAnythingElseIsRefused)
     QTest::keyClicks(t.screen, QStringLiteral("zq!"));
     QTest::keyClick(t.screen, Qt::Key_Return);
     QTest::keyClicks(t.screen, QStringLiteral("0"));
+    EXPECT_EQ(t.ui->HexView()->Pending(), QStringLiteral("0_")) << "the half pair is shown";
     QTest::keyClick(t.screen, Qt::Key_Backspace);  // the half pair forgotten
+    EXPECT_EQ(t.ui->HexView()->Pending(), QString());
     QTest::keyClicks(t.screen, QStringLiteral(" 41 "));
     EXPECT_EQ(t.Sent(1), "A");
     // Shown as sent, in the hex view's rows.

@@ -182,6 +182,14 @@ void CHexView::SetMatch(long long offset, int length)
     viewport()->update();
 }
 
+void CHexView::SetPending(const QString& text)
+{
+    if (text == pending_)
+        return;
+    pending_ = text;
+    viewport()->update();
+}
+
 void CHexView::SetMatches(std::vector<long long> offsets, int length)
 {
     matches_ = std::move(offsets);
@@ -249,8 +257,21 @@ void CHexView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setFont(font());
     painter.fillRect(event->rect(), Qt::black);
-    if (bytes_.RowCount() == 0)
+    // What is being typed, in the bottom right corner in the colour of sent bytes.
+    const auto drawPending = [&] {
+        if (pending_.isEmpty())
+            return;
+        const qreal width = (pending_.size() + 1) * cellWidth_;
+        const qreal x = viewport()->width() - width - cellWidth_;
+        const int y = (PageRows() - 1) * rowHeight_;
+        painter.fillRect(QRectF(x, y, width, rowHeight_), sent_);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x + cellWidth_ / 2, y + ascent_), pending_);
+    };
+    if (bytes_.RowCount() == 0) {
+        drawPending();
         return;
+    }
     const qreal x0 = -horizontalScrollBar()->value();
     const int firstVisible = event->rect().top() / rowHeight_;
     const int lastVisible = event->rect().bottom() / rowHeight_;
@@ -303,6 +324,7 @@ void CHexView::paintEvent(QPaintEvent* event)
             }
         }
     }
+    drawPending();
 }
 
 } // namespace velmora::lorvex::hexfind

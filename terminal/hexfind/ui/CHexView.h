@@ -55,6 +55,10 @@ public:
     void SetMatch(long long offset, int length);
     void SetMatches(std::vector<long long> offsets, int length);
 
+    // The half-typed hex digit shown in the bottom right corner (none: empty).
+    void SetPending(const QString& text);
+    QString Pending() const { return pending_; }
+
     int RowHeight() const { return rowHeight_; }
     qreal CellWidth() const { return cellWidth_; }
     // The row at a point of the viewport.
@@ -101,6 +105,7 @@ private:
     long long matchOffset_ = 0;
     int matchLength_ = 0;
     std::vector<long long> matches_;
+    QString pending_;
     int matchesLength_ = 0;
 };
 

@@ -93,6 +93,7 @@ void HexFindUi::SetHexShown(bool shown)
             hexView_->ClearSelection();
         }
         input_.Reset();
+        ShowPending();
         hexView_->setGeometry(hooks_.screen->rect());
         hexView_->show();
         hexView_->raise();
@@ -298,6 +299,7 @@ bool HexFindUi::HexKey(QKeyEvent* event)
     case Qt::Key_Backspace:
         if (!input_.Back())
             QApplication::beep();
+        ShowPending();
         return true;
     default:
         break;
@@ -322,7 +324,15 @@ bool HexFindUi::HexKey(QKeyEvent* event)
         hooks_.send(out);
         hexView_->ScrollToEnd();
     }
+    ShowPending();
     return true;
+}
+
+void HexFindUi::ShowPending()
+{
+    hexView_->SetPending(input_.Pending()
+                             ? QString(QLatin1Char("0123456789ABCDEF"[input_.PendingDigit()])) + QLatin1Char('_')
+                             : QString());
 }
 
 } // namespace velmora::lorvex::hexfind

@@ -80,6 +80,8 @@ private:
     bool HexKey(QKeyEvent* event);
     // Matches searched again; the current one found again by its place.
     void Research();
+    // The half-typed digit in the hex view's corner.
+    void ShowPending();
     void ShowCount();
     void ShowCurrent();
     // What the history looks like now, to see whether it changed.
