@@ -100,7 +100,13 @@ CLorvexView::~CLorvexView()
 
 void CLorvexView::ConnectControls()
 {
-    connect(&session_, &CPortSession::Received, this, &CLorvexView::OnReceived);
+    // With the times the bytes arrived: the screen stamps its lines by them.
+    connect(&session_, &CPortSession::ReceivedAt, this,
+            [this](const QByteArray& bytes, const serial::ArrivalMarks& marks) {
+                CommScreen()->SetArrivalMarks(&marks);
+                OnReceived(bytes);
+                CommScreen()->SetArrivalMarks(nullptr);
+            });
     connect(&session_, &CPortSession::Opened, this, &CLorvexView::ShowPortState);
     connect(&session_, &CPortSession::Closed, this, &CLorvexView::OnClosed);
     connect(&session_, &CPortSession::Opened, this, [this] {

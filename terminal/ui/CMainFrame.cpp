@@ -8,6 +8,7 @@
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CUserCmdScreen.h"
 #include "terminal/ui/CVideoScreen.h"
+#include "terminal/ui/StampUi.h"
 #include "terminal/ui/CommandKeys.h"
 #include "terminal/transfer/ui/CTransferCommands.h"
 
@@ -280,6 +281,8 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
                                                         findChild<QToolBar*>(QStringLiteral("Standard")), view_->Session());
     if (view_ && !findChild<hexfind::HexFindUi*>())
         AddHexFind(this, menuBar()->actions().at(1)->menu(), view_);
+    if (view_ && !findChild<StampUi*>())
+        new StampUi(this, menuBar()->actions().at(1)->menu(), view_->CommScreen(), view_->Session());
     if (view_ && !plot_) {
         plot_ = new plot::PlotUi(this, menuBar()->actions().at(1)->menu(), view_->Session(),
                                  [this] { return QStringLiteral("COM%1").arg(view_->Session().Settings().port); });

@@ -577,6 +577,14 @@ void CScreenView::resizeEvent(QResizeEvent* event)
     SetTop(atEnd ? totalRows_ : RowOf(top), false);
 }
 
+void CScreenView::SetLeftMargin(int pixels)
+{
+    setViewportMargins(pixels, 0, 0, 0);
+    // The text area's width changed as by a resize.
+    QResizeEvent event(size(), size());
+    resizeEvent(&event);
+}
+
 void CScreenView::scrollContentsBy(int dx, int dy)
 {
     if (syncing_)

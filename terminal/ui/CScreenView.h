@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora::lorvex {
@@ -96,6 +97,16 @@ public:
     void EnsureCaretVisible(bool lineStart = false);
     // Brings the caret's row into view without scrolling sideways.
     void EnsureCaretRowVisible();
+
+    // The shown line (id of its first piece) and which of its rows is `row`
+    // (0 = first row of the text).
+    std::pair<long long, long long> RowLine(long long row) const
+    {
+        const RowPlace place = Locate(row);
+        return {place.id, place.sub};
+    }
+    // Pixels kept free left of the text (for a margin beside it).
+    void SetLeftMargin(int pixels);
 
 public slots:
     void selectAll();

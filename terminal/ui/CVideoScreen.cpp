@@ -109,9 +109,53 @@ QString CVideoScreen::SelectedText() const
     return shownView_ ? shownView_(true) : CScreenView::SelectedText();
 }
 
+QString CVideoScreen::TextWithStamps(capture::StampFormatter& formatter) const
+{
+    const Selection selection = CurrentSelection();
+    const CScreenLines& lines = Lines();
+    if (!selection.hasSelection())
+        return stamps_.TextWithStamps(lines, lines.Start(), lines.End(), formatter);
+    return stamps_.TextWithStamps(lines, lines.FromShownIndex(selection.start), lines.FromShownIndex(selection.end),
+                                  formatter);
+}
+
 void CVideoScreen::AppendText(int count, const uint16_t* chars)
 {
+    if (!marks_ || marks_->empty() || count <= 0) {
+        AppendPiece(count, chars, nullptr);
+        return;
+    }
+    const serial::ArrivalMarks& marks = *marks_;
+    std::vector<int> breaks = capture::ScreenStamps::QuietBreaks(marks, count, lastArrival_, quietBreakMs_);
+    lastArrival_ = serial::ArrivalOf(marks, count - 1);
+    if (breaks.empty()) {
+        AppendPiece(count, chars, &marks);
+        return;
+    }
+    // A quiet time on the line starts a new screen line (a line already
+    // empty stays the one).
+    breaks.push_back(count);
+    int start = 0;
+    for (const int end : breaks) {
+        if (end > start) {
+            serial::ArrivalMarks part{{0, serial::ArrivalOf(marks, start)}};
+            for (const serial::ArrivalMark& m : marks)
+                if (m.offset > start && m.offset < end)
+                    part.push_back({m.offset - start, m.time});
+            AppendPiece(end - start, chars + start, &part);
+        }
+        if (end < count && Lines().Length(Lines().LastId()) > 0) {
+            AddText(renderer_.Typed('\n', 1), insertion_);
+            ScrollToEnd();
+        }
+        start = end;
+    }
+}
+
+void CVideoScreen::AppendPiece(int count, const uint16_t* chars, const serial::ArrivalMarks* marks)
+{
     // The renderer's pieces go in as one text: the store takes it at once.
+    const long long lastBefore = Lines().LastId();
     const int afterBreak = renderer_.AfterLineBreak;
     const std::vector<QString> pieces = renderer_.Append(chars, count);
     QString text;
@@ -124,7 +168,9 @@ void CVideoScreen::AppendText(int count, const uint16_t* chars)
         AddText(text, insertion_);
     }
     KeepBytes(chars, count, text, afterBreak);
+    stamps_.Appended(Lines(), lastBefore, chars, count, afterBreak, insertion_ != ReceivedColour, marks);
     ScrollToEnd();
+    emit Appended();
 }
 
 void CVideoScreen::AppendTransmitted(int count, const uint16_t* chars)
@@ -148,9 +194,13 @@ void CVideoScreen::ScrollToEnd()
 void CVideoScreen::TypeChar(int keyCode)
 {
     CaretToEnd();
+    const long long lastBefore = Lines().LastId();
+    const int afterBreak = renderer_.AfterLineBreak;
     AddText(renderer_.Typed(keyCode), insertion_);
     const auto typed = static_cast<uint16_t>(keyCode);
     KeepBytes(&typed, 1);
+    stamps_.Appended(Lines(), lastBefore, &typed, 1, afterBreak, true, nullptr);
+    emit Appended();
     emit Typed(keyCode);
     EnsureCaretVisible(keyCode == CScreenRenderer::LineBreakChar);
 }
@@ -160,15 +210,18 @@ void CVideoScreen::InsertLineBreak()
     CaretToEnd();
     AddText(renderer_.Typed('\n', 1), insertion_);
     EnsureCaretVisible(true);
+    emit Appended();
 }
 
 void CVideoScreen::Clear()
 {
     ClearText();
     bytes_.Clear();
+    stamps_.Clear();
     SetInsertionColour(TransmittedColour);
     // The empty screen keeps its vertical scroll bar.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    emit Appended();
 }
 
 void CVideoScreen::moveCursor(QTextCursor::MoveOperation operation)

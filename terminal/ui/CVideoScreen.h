@@ -5,6 +5,8 @@
 // stream costs the rows it adds, not a repaint of the whole window.
 #pragma once
 
+#include "common/serial/ArrivalTime.h"
+#include "terminal/capture/ScreenStamps.h"
 #include "terminal/core/CScreenRenderer.h"
 #include "terminal/hexfind/core/ByteHistory.h"
 #include "terminal/ui/CScreenView.h"
@@ -95,6 +97,17 @@ public:
     // The selection as shown (the other view's, or all of it, if shown).
     QString SelectedText() const;
 
+    // The arrival time of each line's first byte (the margin's stamps).
+    const capture::ScreenStamps& Stamps() const { return stamps_; }
+    // The arrival marks of the received bytes appended next (nullptr: none,
+    // the time of the append counts).
+    void SetArrivalMarks(const serial::ArrivalMarks* marks) { marks_ = marks; }
+    // A new line starts where no byte arrived for `ms` (0: never).
+    void SetQuietBreak(int ms) { quietBreakMs_ = ms; }
+    int QuietBreak() const { return quietBreakMs_; }
+    // The selection (all text when none) with each line's stamp before it.
+    QString TextWithStamps(capture::StampFormatter& formatter) const;
+
 signals:
     // A character typed into the screen (already shown): for the port.
     void Typed(int keyCode);
@@ -102,6 +115,8 @@ signals:
     void ContextCommand(int commandId);
     // The context menu is about to open: its commands get enabled.
     void ContextMenuPreparing(QMenu* menu);
+    // Text was added or the screen emptied (the stamp margin follows).
+    void Appended();
 
 protected:
     bool event(QEvent* event) override;
@@ -115,10 +130,17 @@ private:
     // made, `afterBreak` the renderer's state before them.
     void KeepBytes(const uint16_t* chars, int count, const QString& rendered = {}, int afterBreak = 0);
 
+    // AppendText without the quiet-time breaks.
+    void AppendPiece(int count, const uint16_t* chars, const serial::ArrivalMarks* marks);
+
     CScreenRenderer renderer_;
     QColor insertion_;
     hexfind::ByteHistory bytes_;
     std::function<QString(bool)> shownView_;
+    capture::ScreenStamps stamps_;
+    const serial::ArrivalMarks* marks_ = nullptr;
+    int quietBreakMs_ = 0;
+    serial::ArrivalTime lastArrival_;  // of the last received byte shown
 };
 
 } // namespace velmora::lorvex

@@ -1,0 +1,170 @@
+#include "terminal/ui/CStampMargin.h"
+
+#include "terminal/ui/CVideoScreen.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace velmora::lorvex {
+
+namespace {
+
+// Characters of the widest stamp of each kind (a time since the port
+// opened up to a day and more).
+int StampChars(capture::StampFormat format)
+{
+    switch (format) {
+    case capture::StampFormat::TimeOfDay: return 12;
+    case capture::StampFormat::SinceOpen: return 11;
+    case capture::StampFormat::SincePrevious: return 10;
+    case capture::StampFormat::Iso8601: return 29;
+    case capture::StampFormat::EpochMicros: return 17;
+    }
+    return 12;
+}
+
+const QColor StampColour(160, 160, 160);
+
+} // namespace
+
+CStampMargin::CStampMargin(CVideoScreen* screen) : QWidget(screen), screen_(screen)
+{
+    setObjectName(QStringLiteral("StampMargin"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+    connect(screen_, &CVideoScreen::Appended, this, &CStampMargin::Sync);
+    connect(screen_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CStampMargin::Sync);
+    screen_->installEventFilter(this);
+    screen_->viewport()->installEventFilter(this);
+}
+
+int CStampMargin::WidthFor() const
+{
+    return static_cast<int>(std::ceil((StampChars(formatter_.Format()) + 1) * screen_->CellWidth())) + 4;
+}
+
+void CStampMargin::SetFormat(capture::StampFormat format)
+{
+    formatter_.SetFormat(format);
+    if (shown_) {
+        screen_->SetLeftMargin(WidthFor());
+        Place();
+        update();
+    }
+}
+
+void CStampMargin::SetShown(bool shown)
+{
+    shown_ = shown;
+    screen_->SetLeftMargin(shown ? WidthFor() : 0);
+    setVisible(shown);
+    if (shown) {
+        Place();
+        drawnTop_ = -1;
+        update();
+    }
+}
+
+void CStampMargin::Place()
+{
+    const QRect text = screen_->viewport()->geometry();
+    setGeometry(text.left() - WidthFor(), text.top(), WidthFor(), text.height());
+}
+
+void CStampMargin::Sync()
+{
+    if (!shown_)
+        return;
+    const long long top = screen_->TopRow();
+    const long long total = screen_->TotalRows();
+    const long long first = screen_->Lines().FirstId();
+    const int h = screen_->RowHeight();
+    if (first != drawnFirst_ || h != drawnHeight_ || drawnTop_ < 0) {
+        update();
+    } else {
+        if (top != drawnTop_) {
+            const long long d = drawnTop_ - top;
+            if (std::llabs(d) * h < height())
+                scroll(0, static_cast<int>(d * h));
+            else
+                update();
+        }
+        // From the row that was last on, new lines may have come.
+        const long long from = std::min(drawnTotal_, total) - 1 - top;
+        if (from * h < height())
+            update(0, static_cast<int>(std::max(0LL, from) * h), width(), height());
+    }
+    drawnTop_ = top;
+    drawnTotal_ = total;
+    drawnFirst_ = first;
+    drawnHeight_ = h;
+}
+
+bool CStampMargin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (shown_) {
+        if (watched == screen_->viewport() && event->type() == QEvent::Resize) {
+            Place();
+            drawnTop_ = -1;
+            Sync();
+        } else if (watched == screen_ && event->type() == QEvent::FontChange) {
+            screen_->SetLeftMargin(WidthFor());
+            Place();
+            drawnTop_ = -1;
+            Sync();
+        } else if (watched == screen_->viewport() && event->type() == QEvent::Paint) {
+            // Whatever changed the rows without telling (wrap, limits).
+            if (screen_->TopRow() != drawnTop_ || screen_->Lines().FirstId() != drawnFirst_ ||
+                screen_->TotalRows() < drawnTotal_)
+                Sync();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString CStampMargin::RowStamp(long long row)
+{
+    if (row < 0 || row >= screen_->TotalRows())
+        return {};
+    const auto [first, sub] = screen_->RowLine(row);
+    if (sub != 0)
+        return {};
+    const capture::LineStamp* stamp = screen_->Stamps().At(first);
+    if (!stamp)
+        return {};
+    return QString::fromLatin1(formatter_.Format(stamp->time, screen_->Stamps().PreviousOf(first)));
+}
+
+void CStampMargin::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, screen_->Background());
+    painter.setFont(screen_->font());
+    painter.setPen(StampColour);
+    const int h = screen_->RowHeight();
+    const int ascent = QFontMetrics(screen_->font()).ascent();
+    const long long top = screen_->TopRow();
+    QByteArray text;
+    for (int r = area.top() / h; r <= area.bottom() / h; ++r) {
+        const long long row = top + r;
+        if (row >= screen_->TotalRows())
+            break;
+        const auto [first, sub] = screen_->RowLine(row);
+        if (sub != 0)
+            continue;
+        const capture::LineStamp* stamp = screen_->Stamps().At(first);
+        if (!stamp)
+            continue;
+        text.clear();
+        formatter_.AppendTo(text, stamp->time, screen_->Stamps().PreviousOf(first));
+        painter.drawText(2, r * h + ascent, QString::fromLatin1(text));
+    }
+}
+
+} // namespace velmora::lorvex

@@ -1,0 +1,50 @@
+// The margin left of the communications screen's text that shows each
+// line's stamp (the arrival time of its first byte) on the line's first
+// row. It paints only the rows in view, follows the screen's scrolling by a
+// blit as the text does, and repaints only the rows that new lines took.
+#pragma once
+
+#include "terminal/capture/CaptureStamps.h"
+
+#include <QWidget>
+
+namespace velmora::lorvex {
+
+class CVideoScreen;
+
+class CStampMargin : public QWidget {
+    Q_OBJECT
+public:
+    explicit CStampMargin(CVideoScreen* screen);
+
+    void SetFormat(capture::StampFormat format);
+    capture::StampFormat Format() const { return formatter_.Format(); }
+    // The moment "since the port opened" counts from.
+    void SetOpened(const serial::ArrivalTime& opened) { formatter_.SetOpened(opened); }
+    // Shows the margin beside the text (the text area narrows) or hides it.
+    void SetShown(bool shown);
+    bool Shown() const { return shown_; }
+    // The stamp shown on a row of the text (empty: none), as painted.
+    QString RowStamp(long long row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Follows the screen after text came or it scrolled: blits, and paints
+    // the rows whose stamps may be new.
+    void Sync();
+    void Place();
+    int WidthFor() const;
+
+    CVideoScreen* screen_;
+    capture::StampFormatter formatter_;
+    bool shown_ = false;
+    long long drawnTop_ = -1;
+    long long drawnTotal_ = 0;
+    long long drawnFirst_ = -1;
+    int drawnHeight_ = 0;
+};
+
+} // namespace velmora::lorvex
