@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,37 @@ TEST(HexViewUi, SwitchingViewsKeepsTheSelectionsBytesAndCopyGivesWhatIsShown)
     EXPECT_TRUE(t.screen->SelectedText().contains(QStringLiteral("second")));
     t.screen->CaretToEnd();
     EXPECT_EQ(t.screen->SelectedText(), QString()) << "in the text view the text's own selection again";
+}
+
+TEST(HexViewUi, SwitchingViewsKeepsThePlaceInTheHistory)
+{
+    Terminal t;
+    ASSERT_TRUE(t.Ready());
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "line " + std::to_string(1000 + i) + "\r";   // 10 bytes a line
+    ASSERT_TRUE(t.Receive(lines));
+    const ByteHistory& bytes = t.screen->Bytes();
+    const CScreenLines& store = t.screen->Lines();
+    // The text view at its top: the hex view opens at the first row.
+    t.screen->moveCursor(QTextCursor::Start);
+    ASSERT_FALSE(t.screen->EndInView());
+    t.ui->SetHexShown(true);
+    CHexView* hex = t.ui->HexView();
+    EXPECT_EQ(hex->TopRow(), bytes.FirstRow());
+    // Hex view scrolled to the row of "line 1150": the text view goes to the
+    // line of that row's first byte.
+    const long long offset = 150 * 10;
+    hex->ScrollToRow(bytes.RowOf(offset) + hex->PageRows() - 1);  // brought in view at the bottom...
+    hex->ScrollToRow(bytes.RowOf(offset));                        // ...then scrolled up to the top
+    ASSERT_EQ(hex->TopRow(), bytes.RowOf(offset));
+    t.ui->SetHexShown(false);
+    const long long caretLine = t.screen->Caret().line;
+    const QString shown = store.TextBetween({caretLine, 0}, {caretLine, store.Length(caretLine)});
+    // The line of the top row's first byte (byte 1488: "line 1148").
+    EXPECT_EQ(shown, QStringLiteral("line %1").arg(1000 + bytes.RowAt(hex->TopRow()).offset / 10)) << shown.toStdString();
+    EXPECT_EQ(shown, QStringLiteral("line 1148"));
+    EXPECT_FALSE(t.screen->EndInView());
 }
 
 TEST(HexViewUi, PrintGivesTheHexRows)
