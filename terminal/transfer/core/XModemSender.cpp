@@ -163,7 +163,7 @@ public:
             line_.Purge(0);
             if (!line_.Write(block.data(), static_cast<int>(block.size())))
                 return;
-            const int reply = WaitReply(true);
+            const int reply = WaitReply(true, timing_.endWaitMs);
             if (reply != code::NAK)
                 return;
         }
