@@ -92,6 +92,17 @@ TEST(ByteHistoryTest, DropsBytesOnlyWithTheirTextLinesAndKeepsOffsetsAndRows)
     EXPECT_EQ(h.Begin(), 40);
     h.DropLinesBefore(2);
     EXPECT_EQ(h.Size(), 0);
+    EXPECT_EQ(h.RowCount(), 0);
+    // Rows are never numbered again, not after everything went, nor after a Clear.
+    const long long next = h.EndRow();
+    EXPECT_GE(next, 4);
+    Add(h, "x", true);
+    EXPECT_EQ(h.FirstRow(), next);
+    h.Clear();
+    Add(h, "y", false);
+    EXPECT_EQ(h.FirstRow(), next + 1);
+    EXPECT_EQ(h.RowAt(h.FirstRow()).offset, 0) << "offsets start again after a Clear";
+    EXPECT_EQ(h.RowText(h.FirstRow(), false).left(10), QStringLiteral("00000000  "));
 }
 
 TEST(ByteHistoryTest, MapsTextLinesToByteOffsetsAndBack)

@@ -15,7 +15,7 @@ void ByteHistory::Append(const uint8_t* data, int count, bool received, qint64 t
     if (!segments_.empty() && segments_.back().received == received) {
         segments_.back().end += count;
     } else {
-        const long long row = segments_.empty() ? 0 : segments_.back().firstRow + segments_.back().Rows();
+        const long long row = segments_.empty() ? nextRow_ : segments_.back().firstRow + segments_.back().Rows();
         segments_.push_back({at, at + count, received, row});
     }
     // One stamp a poll: a row's time is that of the poll of its first byte.
@@ -27,6 +27,8 @@ void ByteHistory::Append(const uint8_t* data, int count, bool received, qint64 t
 
 void ByteHistory::Clear()
 {
+    // Row numbers go on, so a row held by a view is never another one.
+    nextRow_ = EndRow();
     bytes_.clear();
     segments_.clear();
     stamps_.clear();
@@ -56,12 +58,12 @@ bool ByteHistory::ReceivedAt(long long offset) const
 
 long long ByteHistory::FirstRow() const
 {
-    return segments_.empty() ? 0 : segments_.front().firstRow;
+    return segments_.empty() ? nextRow_ : segments_.front().firstRow;
 }
 
 long long ByteHistory::EndRow() const
 {
-    return segments_.empty() ? 0 : segments_.back().firstRow + segments_.back().Rows();
+    return segments_.empty() ? nextRow_ : segments_.back().firstRow + segments_.back().Rows();
 }
 
 ByteHistory::Row ByteHistory::RowAt(long long row) const
@@ -149,8 +151,10 @@ void ByteHistory::DropTo(long long offset)
     offset = std::min(offset, End());
     // Whole segments before the offset go; the one that holds it keeps the
     // place of its first row.
-    while (!segments_.empty() && segments_.front().end <= offset)
+    while (!segments_.empty() && segments_.front().end <= offset) {
+        nextRow_ = segments_.front().firstRow + segments_.front().Rows();
         segments_.pop_front();
+    }
     if (!segments_.empty()) {
         Segment& s = segments_.front();
         if (s.start < offset) {

@@ -4,10 +4,11 @@
 // one holds them as they were, and is trimmed in step with it, so the hex
 // view never shows more history than the text view holds.
 //
-// Offsets are counted from the first byte after a Clear and never reused,
-// so a place held by the view or a find stays valid while old bytes are
-// dropped. Rows are RowBytes bytes of one direction: a change of direction
-// starts a new row. Rows are numbered like offsets, stable across drops.
+// Offsets are counted from the first byte after a Clear, so a place held by
+// the view or a find stays valid while old bytes are dropped. Rows are
+// RowBytes bytes of one direction: a change of direction starts a new row.
+// Row numbers are stable across drops and never reused, not even after a
+// Clear.
 #pragma once
 
 #include <QString>
@@ -111,6 +112,7 @@ private:
 
     std::deque<uint8_t> bytes_;
     long long begin_ = 0;
+    long long nextRow_ = 0;  // number of the next row while none is held
     std::deque<Segment> segments_;
     std::deque<Stamp> stamps_;
     std::deque<Mark> marks_;

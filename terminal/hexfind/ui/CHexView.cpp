@@ -102,6 +102,9 @@ void CHexView::Refresh()
     if (bytes_.Revision() == seen_)
         return;
     seen_ = bytes_.Revision();
+    // A selection whose rows all went (dropped, or cleared) is none.
+    if (HasSelection() && SelectionLastRow() < bytes_.FirstRow())
+        selFirst_ = selLast_ = -1;
     SyncBar();
     viewport()->update();
 }
