@@ -13,14 +13,17 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bin/bench_display --benchmark_filter=Stream
 // (BENCH_STREAM_SECONDS sets the length of a stream run, 10 s by default;
 // BENCH_NO_ARRIVAL_TIMES=1 turns the engine's arrival stamping off;
-// BENCH_CAPTURE=raw|text|hex runs a capture to a file meanwhile.)
+// BENCH_CAPTURE=raw|text|hex runs a capture to a file meanwhile;
+// BENCH_TIMESTAMPS=1 shows the screen's timestamp margin.)
 #include "terminal/capture/CaptureUi.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/CLorvexView.h"
 #include "terminal/ui/CVideoScreen.h"
+#include "terminal/ui/StampUi.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QEventLoop>
@@ -65,6 +68,10 @@ struct Harness {
             view->Session().Close(CloseReason::User);
             view->Session().SetArrivalStamping(false);
             view->Session().Open();
+        }
+        if (qEnvironmentVariableIntValue("BENCH_TIMESTAMPS") == 1) {
+            if (StampUi* stamps = app->MainFrame->findChild<StampUi*>())
+                stamps->ShowAction()->setChecked(true);
         }
         // BENCH_CAPTURE=raw|text|hex runs a capture of that format (text
         // with time-of-day stamps) into the harness's home during the runs.

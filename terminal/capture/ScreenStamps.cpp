@@ -78,6 +78,14 @@ void ScreenStamps::Appended(const CScreenLines& lines, long long lastBefore, con
     }
     if (started.empty())
         return;
+    // Bytes that all arrived at once need no line's place in them.
+    if (!marks || marks->size() <= 1) {
+        for (const long long first : started) {
+            if (!(first == lines.ShownLineFirst(lines.LastId()) && lines.ShownLineLength(first) == 0))
+                stamp(first, 0);
+        }
+        return;
+    }
     std::vector<int> breaks;
     for (int i = 0; i < count; ++i) {
         const auto b = static_cast<uint8_t>(chars[i] & 0xFF);

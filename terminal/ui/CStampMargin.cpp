@@ -3,6 +3,7 @@
 #include "terminal/ui/CVideoScreen.h"
 
 #include <QEvent>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -140,16 +141,37 @@ QString CStampMargin::RowStamp(long long row)
     return QString::fromLatin1(formatter_.Format(stamp->time, screen_->Stamps().PreviousOf(first)));
 }
 
+void CStampMargin::UpdateGlyphs()
+{
+    if (!glyphs_.empty() && glyphsOf_ == screen_->font())
+        return;
+    glyphsOf_ = screen_->font();
+    rawFont_ = QRawFont::fromFont(glyphsOf_);
+    glyphs_.assign(128, 0);
+    if (rawFont_.isValid()) {
+        QChar all[128];
+        for (int c = 0; c < 128; ++c)
+            all[c] = QChar(static_cast<char16_t>(c));
+        int count = 128;
+        if (!rawFont_.glyphIndexesForChars(all, 128, glyphs_.data(), &count))
+            rawFont_ = QRawFont();
+    }
+}
+
 void CStampMargin::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, screen_->Background());
-    painter.setFont(screen_->font());
     painter.setPen(StampColour);
+    UpdateGlyphs();
     const int h = screen_->RowHeight();
     const int ascent = QFontMetrics(screen_->font()).ascent();
+    const qreal cell = screen_->CellWidth();
     const long long top = screen_->TopRow();
+    // All rows' stamps as one run of glyphs.
+    QList<quint32> indexes;
+    QList<QPointF> positions;
     QByteArray text;
     for (int r = area.top() / h; r <= area.bottom() / h; ++r) {
         const long long row = top + r;
@@ -163,7 +185,22 @@ void CStampMargin::paintEvent(QPaintEvent* event)
             continue;
         text.clear();
         formatter_.AppendTo(text, stamp->time, screen_->Stamps().PreviousOf(first));
-        painter.drawText(2, r * h + ascent, QString::fromLatin1(text));
+        if (!rawFont_.isValid()) {
+            painter.setFont(screen_->font());
+            painter.drawText(2, r * h + ascent, QString::fromLatin1(text));
+            continue;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            indexes.append(glyphs_[static_cast<size_t>(text[i] & 0x7F)]);
+            positions.append(QPointF(2 + static_cast<qreal>(i) * cell, r * h + ascent));
+        }
+    }
+    if (!indexes.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(rawFont_);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
     }
 }
 

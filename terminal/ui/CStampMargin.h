@@ -6,7 +6,11 @@
 
 #include "terminal/capture/CaptureStamps.h"
 
+#include <QFont>
+#include <QRawFont>
 #include <QWidget>
+
+#include <vector>
 
 namespace velmora::lorvex {
 
@@ -37,6 +41,8 @@ private:
     void Sync();
     void Place();
     int WidthFor() const;
+    // Glyphs of the screen's font looked up once: a paint needs no shaping.
+    void UpdateGlyphs();
 
     CVideoScreen* screen_;
     capture::StampFormatter formatter_;
@@ -45,6 +51,9 @@ private:
     long long drawnTotal_ = 0;
     long long drawnFirst_ = -1;
     int drawnHeight_ = 0;
+    QFont glyphsOf_;
+    QRawFont rawFont_;
+    std::vector<quint32> glyphs_;  // of the ASCII codes
 };
 
 } // namespace velmora::lorvex

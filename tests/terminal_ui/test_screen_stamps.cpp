@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -148,6 +149,28 @@ TEST(ScreenStamps, TwoLinesReceivedApartAreStampedAtLeastThatFarApartAndCopyKeep
     const velmora::lorvex::capture::LineStamp* first = t.Screen()->Stamps().At(LineWith(t.Screen(), "first line"));
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->sent);
+
+    // The margin paints the stamps on the lines' rows, nothing on the empty last row.
+    {
+        CVideoScreen* screen = t.Screen();
+        const QImage picture = Stamps(*t.run)->Margin()->grab().toImage();
+        auto inked = [&](long long row) {
+            const int y0 = static_cast<int>((row - screen->TopRow()) * screen->RowHeight());
+            int n = 0;
+            for (int y = std::max(0, y0); y < std::min(picture.height(), y0 + screen->RowHeight()); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    n += QColor(picture.pixel(x, y)) != screen->Background();
+            return n;
+        };
+        long long firstRow = -1;
+        for (long long row = 0; row < screen->TotalRows(); ++row)
+            if (screen->RowLine(row).first == LineWith(screen, "first line"))
+                firstRow = row;
+        ASSERT_GE(firstRow, screen->TopRow());
+        EXPECT_GT(inked(firstRow), 0);
+        EXPECT_GT(inked(firstRow + 1), 0);
+        EXPECT_EQ(inked(screen->TotalRows() - 1), 0);
+    }
 
     // Since the previous line: the second one's stamp says the same.
     ui->SetFormat(velmora::lorvex::capture::StampFormat::SincePrevious);
