@@ -64,6 +64,8 @@ void CStampMargin::SetShown(bool shown)
     shown_ = shown;
     screen_->SetLeftMargin(shown ? WidthFor() : 0);
     setVisible(shown);
+    // Beneath whatever is shown over the screen in the text's place (the hex view).
+    lower();
     if (shown) {
         Place();
         drawnTop_ = -1;
