@@ -15,6 +15,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora::serial::net {
@@ -414,21 +415,32 @@ std::unique_ptr<SerialDevice> OpenNetworkDevice(const std::string& text, NetOpen
         return nullptr;
     }
     const std::string where = url->host + ":" + url->port;
-    std::string failure;
-    const int fd = Connect(*url, where, limits.connect, failure);
-    if (fd < 0) {
-        const int error = errno;
-        SetFailure(text, failure);
-        errno = error;
-        return nullptr;
-    }
     const bool telnet = url->kind == NetUrl::Kind::Rfc2217;
-    auto device = std::make_unique<NetSerialDevice>(fd, telnet);
-    if (telnet && !device->Negotiate(Clock::now() + limits.negotiate)) {
+    const auto busyUntil = Clock::now() + limits.busyRetry;
+    std::unique_ptr<NetSerialDevice> device;
+    for (;;) {
+        std::string failure;
+        const int fd = Connect(*url, where, limits.connect, failure);
+        if (fd < 0) {
+            const int error = errno;
+            SetFailure(text, failure);
+            errno = error;
+            return nullptr;
+        }
+        device = std::make_unique<NetSerialDevice>(fd, telnet);
+        if (!telnet || device->Negotiate(Clock::now() + limits.negotiate))
+            break;
         const bool busy = ContainsNoCase(device->BufferedText(), "in use");
+        device.reset();  // closing the socket may set errno
+        // A port given up a moment ago (by this program too: the setup
+        // utility closes and reopens between steps) is freed by the server
+        // only after it saw the close.
+        if (busy && Clock::now() < busyUntil) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
         SetFailure(text, busy ? "The server " + where + " holds the port for another client."
                               : "The server " + where + " closed the connection.");
-        device.reset();  // closing the socket may set errno
         errno = busy ? EBUSY : ECONNRESET;
         return nullptr;
     }

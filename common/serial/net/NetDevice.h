@@ -16,6 +16,10 @@ struct NetOpenLimits {
     std::chrono::milliseconds connect { 3000 };
     // How long the server may take to agree to (or refuse) the COM-PORT option.
     std::chrono::milliseconds negotiate { 2000 };
+    // A server that says the port is in use may still be closing our own
+    // previous connection: it is asked again this long before the port
+    // counts as held by another client.
+    std::chrono::milliseconds busyRetry { 1000 };
 };
 
 // Connects to `url`. nullptr on failure, with errno telling why: EINVAL for
