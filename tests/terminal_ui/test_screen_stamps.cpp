@@ -184,6 +184,8 @@ TEST(ScreenStamps, TwoLinesReceivedApartAreStampedAtLeastThatFarApartAndCopyKeep
     EXPECT_EQ(QGuiApplication::clipboard()->text(), t.Screen()->ShownText());
     EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QLatin1Char(':')));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("first line\nsecond line")));
+    // Print takes the screen's selected text (all of it): bare too.
+    EXPECT_EQ(t.Screen()->SelectedText(), QGuiApplication::clipboard()->text());
 
     // Copy with Timestamps: each line after its stamp in the chosen kind.
     ui->SetFormat(velmora::lorvex::capture::StampFormat::TimeOfDay);
