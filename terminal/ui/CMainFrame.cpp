@@ -3,6 +3,7 @@
 #include "terminal/capture/CaptureUi.h"
 #include "terminal/plot/ui/PlotUi.h"
 #include "terminal/core/CLorvexDoc.h"
+#include "terminal/hexfind/ui/CHexView.h"
 #include "terminal/hexfind/ui/HexFindUi.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CLorvexView.h"
@@ -281,8 +282,14 @@ void CMainFrame::SetDocument(CLorvexDoc* document, CLorvexView* view)
                                                         findChild<QToolBar*>(QStringLiteral("Standard")), view_->Session());
     if (view_ && !findChild<hexfind::HexFindUi*>())
         AddHexFind(this, menuBar()->actions().at(1)->menu(), view_);
-    if (view_ && !findChild<StampUi*>())
-        new StampUi(this, menuBar()->actions().at(1)->menu(), view_->CommScreen(), view_->Session());
+    if (view_ && !findChild<StampUi*>()) {
+        auto* stamps = new StampUi(this, menuBar()->actions().at(1)->menu(), view_->CommScreen(), view_->Session());
+        // With timestamps shown, each hex row carries its first byte's time.
+        if (auto* hexFind = findChild<hexfind::HexFindUi*>()) {
+            hexFind->HexView()->SetShowTimes(stamps->ShowAction()->isChecked());
+            connect(stamps->ShowAction(), &QAction::toggled, hexFind->HexView(), &hexfind::CHexView::SetShowTimes);
+        }
+    }
     if (view_ && !plot_) {
         plot_ = new plot::PlotUi(this, menuBar()->actions().at(1)->menu(), view_->Session(),
                                  [this] { return QStringLiteral("COM%1").arg(view_->Session().Settings().port); });

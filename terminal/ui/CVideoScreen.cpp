@@ -48,28 +48,35 @@ void CVideoScreen::SetHistoryCharacters(int characters)
     bytes_.DropLinesBefore(Lines().FirstId());
 }
 
-void CVideoScreen::KeepBytes(const uint16_t* chars, int count, const QString& rendered, int afterBreak)
+void CVideoScreen::KeepBytes(const uint16_t* chars, int count, const QString& rendered, int afterBreak,
+                             const serial::ArrivalMarks* marks)
 {
     if (count <= 0)
         return;
     const long long start = bytes_.End();
-    uint8_t buffer[512];
     const bool received = insertion_ == ReceivedColour;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The bytes that broke the line: a carriage return, and a line feed
     // not right after one (as the renderer shows them).
     std::vector<int> breaks;
-    for (int done = 0; done < count;) {
-        const int n = std::min<int>(count - done, static_cast<int>(sizeof buffer));
-        for (int i = 0; i < n; ++i) {
-            const auto b = static_cast<uint8_t>(chars[done + i] & 0xFF);
-            buffer[i] = b;
-            if (b == 13 || (b == 10 && !afterBreak))
-                breaks.push_back(done + i + 1);
-            afterBreak = b == 13;
+    std::vector<uint8_t> data(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto b = static_cast<uint8_t>(chars[i] & 0xFF);
+        data[static_cast<size_t>(i)] = b;
+        if (b == 13 || (b == 10 && !afterBreak))
+            breaks.push_back(i + 1);
+        afterBreak = b == 13;
+    }
+    // Each read's bytes with the time they arrived, else the time of now.
+    if (marks && !marks->empty()) {
+        for (size_t m = 0; m < marks->size(); ++m) {
+            const int from = std::clamp((*marks)[m].offset, 0, count);
+            const int to = m + 1 < marks->size() ? std::clamp((*marks)[m + 1].offset, from, count) : count;
+            if (m == 0 && from > 0)
+                bytes_.Append(data.data(), from, received, (*marks)[0].time.wallNs / 1000000);
+            bytes_.Append(data.data() + from, to - from, received, (*marks)[m].time.wallNs / 1000000);
         }
-        bytes_.Append(buffer, n, received, now);
-        done += n;
+    } else {
+        bytes_.Append(data.data(), count, received, QDateTime::currentMSecsSinceEpoch());
     }
     // The bytes up to each break lie in the lines up to the last piece of
     // the shown line it ended: counted back from the end, when the text
@@ -167,7 +174,7 @@ void CVideoScreen::AppendPiece(int count, const uint16_t* chars, const serial::A
             text += piece;
         AddText(text, insertion_);
     }
-    KeepBytes(chars, count, text, afterBreak);
+    KeepBytes(chars, count, text, afterBreak, marks);
     stamps_.Appended(Lines(), lastBefore, chars, count, afterBreak, insertion_ != ReceivedColour, marks);
     ScrollToEnd();
     emit Appended();

@@ -127,8 +127,10 @@ protected:
 private:
     // Keeps the low bytes of shown characters, tied to the text lines that
     // show them, and trims them with the text. `rendered`: the text they
-    // made, `afterBreak` the renderer's state before them.
-    void KeepBytes(const uint16_t* chars, int count, const QString& rendered = {}, int afterBreak = 0);
+    // made, `afterBreak` the renderer's state before them, `marks` when
+    // they arrived (none: now).
+    void KeepBytes(const uint16_t* chars, int count, const QString& rendered = {}, int afterBreak = 0,
+                   const serial::ArrivalMarks* marks = nullptr);
 
     // AppendText without the quiet-time breaks.
     void AppendPiece(int count, const uint16_t* chars, const serial::ArrivalMarks* marks);

@@ -10,8 +10,10 @@
 #include "terminal/ui/CMainFrame.h"
 #include "terminal/ui/CPrintCommand.h"
 #include "terminal/ui/CVideoScreen.h"
+#include "terminal/ui/StampUi.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
@@ -113,6 +115,35 @@ TEST(HexViewUi, RowsOfBothDirectionsWithControlAndHighBytesInTheirColours)
     EXPECT_EQ(hex->RowsText(true).count(QLatin1Char('\n')), 2);
     // Kept in the profile, not in the parameters file.
     EXPECT_TRUE(QSettings().value(QLatin1String(HexFindUi::HexViewKey)).toBool());
+}
+
+TEST(HexViewUi, WithTimestampsShownEachRowCarriesItsFirstBytesArrival)
+{
+    Terminal t;
+    ASSERT_TRUE(t.Ready());
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(t.Receive(std::string(20, 'r')));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    t.ui->SetHexShown(true);
+    CHexView* hex = t.ui->HexView();
+    auto* stamps = t.run->frame->findChild<StampUi*>();
+    ASSERT_NE(stamps, nullptr);
+    stamps->ShowAction()->setChecked(true);
+    EXPECT_TRUE(hex->ShowTimes());
+    const QStringList rows = hex->RowsText(true).split(QLatin1Char('\n'));
+    ASSERT_EQ(rows.size(), 2);
+    const ByteHistory& bytes = t.screen->Bytes();
+    for (int i = 0; i < 2; ++i) {
+        const ByteHistory::Row row = bytes.RowAt(bytes.FirstRow() + i);
+        EXPECT_GE(row.timeMs, before - 1);
+        EXPECT_LE(row.timeMs, after + 1);
+        EXPECT_TRUE(rows[i].startsWith(QDateTime::fromMSecsSinceEpoch(row.timeMs).toString(QStringLiteral("HH:mm:ss.zzz ")) +
+                                       bytes.RowText(bytes.FirstRow() + i, false).left(8)))
+            << rows[i].toStdString();
+    }
+    stamps->ShowAction()->setChecked(false);
+    EXPECT_FALSE(hex->ShowTimes());
+    EXPECT_TRUE(hex->RowsText(true).startsWith(QStringLiteral("00000000  72")));
 }
 
 TEST(HexViewUi, SwitchingViewsKeepsTheSelectionsBytesAndCopyGivesWhatIsShown)
