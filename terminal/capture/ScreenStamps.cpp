@@ -91,6 +91,8 @@ void ScreenStamps::Appended(const CScreenLines& lines, long long lastBefore, con
         const auto b = static_cast<uint8_t>(chars[i] & 0xFF);
         if (b == 13 || (b == 10 && !afterBreak))
             breaks.push_back(i + 1);
+        else if (b == 10 && !breaks.empty() && breaks.back() == i)
+            breaks.back() = i + 1;  // the line feed of a CR LF still ends the line before
         afterBreak = b == 13;
     }
     const bool exact = breaks.size() == started.size();
