@@ -36,6 +36,7 @@ const QColor StampColour(160, 160, 160);
 CStampMargin::CStampMargin(CVideoScreen* screen) : QWidget(screen), screen_(screen)
 {
     setObjectName(QStringLiteral("StampMargin"));
+    setAccessibleName(QStringLiteral("Timestamps"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
     connect(screen_, &CVideoScreen::Appended, this, &CStampMargin::Sync);
