@@ -69,17 +69,23 @@ QStringList CommandLineOf(qint64 pid)
     return parts;
 }
 
-// The running Lorvex processes. A start reports its success only once the
-// program runs, so a terminal started on the GUI thread is already here
-// when the call that started it returns.
+// The running Lorvex processes of this test: those on its own private
+// session bus (a terminal inherits the bus address of the program that
+// started it), so terminals of tests running beside it do not count. A start
+// reports its success only once the program runs, so a terminal started on
+// the GUI thread is already here when the call that started it returns.
 QList<qint64> LorvexProcesses()
 {
     const QString program = QFileInfo(LorvexPath()).canonicalFilePath();
+    const QByteArray ourBus = "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
     QList<qint64> found;
     for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = entry.fileName().toLongLong(&number);
-        if (number && QFileInfo(entry.filePath() + QStringLiteral("/exe")).canonicalFilePath() == program)
+        if (!number || QFileInfo(entry.filePath() + QStringLiteral("/exe")).canonicalFilePath() != program)
+            continue;
+        QFile environ(entry.filePath() + QStringLiteral("/environ"));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(ourBus))
             found << pid;
     }
     return found;
