@@ -107,11 +107,12 @@ TEST_P(ConnectWait, EventsKeepRunningWhileTheConnectWaits)
     EXPECT_EQ(reentered, -1) << "an open asked for during the wait is refused";
     EXPECT_FALSE(seenOpen) << "the port counts as closed until the open ends";
     EXPECT_EQ(session.IsOpen(), c.opens);
-    if (!c.opens)
+    if (!c.opens) {
         EXPECT_EQ(session.OpenFailureText(),
             QStringLiteral("Unable to open serial port COM12.\nThis port is not installed or is already in use.     \n"
                            "No answer from 127.0.0.1:%1 (timed out).")
                 .arg(server.Port()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ConnectWait,
