@@ -2,6 +2,7 @@
 // does not answer (its connect waits out its 3 s limit) does not hold up a
 // device on the next port, yet the lines still come in port order and the
 // summary is the one a port-by-port run gives.
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 #include "wedge_setup/core/DeviceBlocks.h"
@@ -21,41 +22,6 @@ using namespace velmora::keyloom;
 using namespace velmora::testing;
 
 namespace {
-
-// A listener on 127.0.0.1 whose queue of connections is full: a connect
-// to it is never answered.
-class UnansweringServer {
-public:
-    UnansweringServer()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        for (int i = 0; i < 2; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            fillers_.push_back(s);
-        }
-    }
-    ~UnansweringServer()
-    {
-        for (int s : fillers_)
-            close(s);
-        close(listener_);
-    }
-    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> fillers_;
-};
 
 struct Device {
     PtyPair line;
@@ -79,7 +45,7 @@ TEST(KeyloomAtParallel, ASlowPortDoesNotHoldUpTheNextAndTheOutputKeepsPortOrder)
     ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
     ScopedEnv homeEnv("HOME", home.Path());
     TestPortMap map;
-    UnansweringServer slow;
+    SilentListener slow;
     Device device;
     map.Link(2, slow.Url());
     map.Link(4, device.line.SlavePath());
@@ -105,8 +71,9 @@ TEST(KeyloomAtParallel, ASlowPortDoesNotHoldUpTheNextAndTheOutputKeepsPortOrder)
             outWhenWritten = out;
         }
     }
-    if (tool.state() != QProcess::NotRunning)
+    if (tool.state() != QProcess::NotRunning) {
         ASSERT_TRUE(tool.waitForFinished(60000));
+    }
     out += QString::fromUtf8(tool.readAllStandardOutput());
     const QString err = QString::fromUtf8(tool.readAllStandardError());
 

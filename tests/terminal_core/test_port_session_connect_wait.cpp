@@ -6,6 +6,7 @@
 // that takes the connection but never speaks Telnet.
 #include "terminal/core/CPortSession.h"
 
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -20,45 +21,11 @@
 using namespace velmora::lorvex;
 using velmora::testing::TestPortMap;
 
+using velmora::testing::SilentListener;
+
 namespace {
 
 constexpr int NetPort = 12;
-
-// A listening socket on 127.0.0.1 that never accepts.
-class SilentListener {
-public:
-    // With `full`, its queue is filled first, so a new connect is never
-    // answered.
-    explicit SilentListener(bool full)
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        for (int i = 0; full && i < 2; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            fillers_.push_back(s);
-        }
-    }
-    ~SilentListener()
-    {
-        for (int s : fillers_)
-            close(s);
-        close(listener_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> fillers_;
-};
 
 struct WaitCase {
     const char* name;

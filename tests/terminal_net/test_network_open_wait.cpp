@@ -3,6 +3,7 @@
 // is gone afterwards.
 #include "terminal/core/CPortSession.h"
 
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCursor>
@@ -18,42 +19,9 @@
 
 using namespace velmora::lorvex;
 
+using velmora::testing::SilentListener;
+
 namespace {
-
-// A listener on 127.0.0.1 whose queue of connections is full: a connect
-// to it is never answered, as with a filtered address.
-class UnansweringServer {
-public:
-    UnansweringServer()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        for (int i = 0; i < 2; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            fillers_.push_back(s);
-        }
-    }
-    ~UnansweringServer()
-    {
-        for (int s : fillers_)
-            close(s);
-        close(listener_);
-    }
-    std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> fillers_;
-};
 
 class PaintCounter : public QWidget {
 public:
@@ -66,8 +34,8 @@ protected:
 TEST(NetworkOpenWait, TheWindowPaintsUnderTheWaitCursorWhileTheConnectWaits)
 {
     velmora::testing::TestPortMap map;
-    UnansweringServer server;
-    map.Link(12, server.Url());
+    SilentListener server;
+    map.Link(12, server.Url("rfc2217"));
     PaintCounter window;
     window.resize(200, 100);
     window.show();
