@@ -4,6 +4,7 @@
 // title, keyboard row and columns, the print dialog without a page range,
 // toolbar pictures that say what they do, Save As's "create it?" default,
 // and the ending signals (in this process and on the real program).
+#include "tests/support/ScopedIconTheme.h"
 #include "tests/terminal_ui/DialogTestSupport.h"
 #include "tests/terminal_ui/UiTestSupport.h"
 
@@ -52,6 +53,7 @@ using namespace velmora::lorvex;
 using velmora::testing::Child;
 using velmora::testing::ClickLater;
 using velmora::testing::ModalScript;
+using velmora::testing::ScopedIconTheme;
 using velmora::testing::WaitFor;
 
 namespace {
@@ -545,38 +547,6 @@ const std::pair<int, const char*> kToolbar[] = {
     {ID_FILE_NEW, "document-new"}, {ID_FILE_OPEN, "document-open"}, {ID_FILE_SAVE, "document-save"},
     {ID_FILE_PRINT, "document-print"}, {ID_EDIT_CUT, "edit-cut"}, {ID_EDIT_COPY, "edit-copy"},
     {ID_EDIT_PASTE, "edit-paste"}};
-
-// An icon theme of our own in a temporary folder, with `names` in it.
-class ScopedIconTheme {
-public:
-    explicit ScopedIconTheme(const QStringList& names)
-        : paths_(QIcon::themeSearchPaths()), theme_(QIcon::themeName())
-    {
-        const QString root = QString::fromStdString(dir_.Path()) + QStringLiteral("/faults-test");
-        QDir().mkpath(root + QStringLiteral("/22x22/actions"));
-        QFile index(root + QStringLiteral("/index.theme"));
-        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
-        index.write("[Icon Theme]\nName=faults-test\nDirectories=22x22/actions\n\n[22x22/actions]\nSize=22\nType=Fixed\n");
-        index.close();
-        for (const QString& name : names) {
-            QImage image(22, 22, QImage::Format_ARGB32);
-            image.fill(QColor(10, 200, 30));
-            image.save(root + QStringLiteral("/22x22/actions/") + name + QStringLiteral(".png"));
-        }
-        QIcon::setThemeSearchPaths({QString::fromStdString(dir_.Path())});
-        QIcon::setThemeName(QStringLiteral("faults-test"));
-    }
-    ~ScopedIconTheme()
-    {
-        QIcon::setThemeSearchPaths(paths_);
-        QIcon::setThemeName(theme_);
-    }
-
-private:
-    velmora::testing::TempDir dir_;
-    QStringList paths_;
-    QString theme_;
-};
 
 QImage Picture(const QIcon& icon)
 {

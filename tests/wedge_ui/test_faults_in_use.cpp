@@ -2,6 +2,7 @@
 // input serial port dialog, toolbar pictures from the desktop's icon theme
 // (ours where it has none), and the ending signals: a dialog, a device
 // sequence, a changed setup, and the real program's exit.
+#include "tests/support/ScopedIconTheme.h"
 #include "tests/wedge_ui/WedgeUiTestSupport.h"
 
 #include "wedge_setup/ui/CKeyloom_AT_SetupDoc.h"
@@ -36,42 +37,12 @@ using velmora::testing::ModalWatcher;
 using velmora::testing::RunningSetup;
 using velmora::testing::SetupEnvironment;
 using velmora::testing::SimulatedDevice;
+using velmora::testing::ScopedIconTheme;
 using velmora::testing::WaitFor;
 
 namespace {
 
 constexpr int Deadline = 15000;
-
-// An icon theme of our own in a temporary folder, with `names` in it.
-class ScopedIconTheme {
-public:
-    explicit ScopedIconTheme(const QStringList& names) : paths_(QIcon::themeSearchPaths()), theme_(QIcon::themeName())
-    {
-        const QString root = QString::fromStdString(dir_.Path()) + QStringLiteral("/faults-test");
-        QDir().mkpath(root + QStringLiteral("/22x22/actions"));
-        QFile index(root + QStringLiteral("/index.theme"));
-        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
-        index.write("[Icon Theme]\nName=faults-test\nDirectories=22x22/actions\n\n[22x22/actions]\nSize=22\nType=Fixed\n");
-        index.close();
-        for (const QString& name : names) {
-            QImage image(22, 22, QImage::Format_ARGB32);
-            image.fill(QColor(10, 200, 30));
-            image.save(root + QStringLiteral("/22x22/actions/") + name + QStringLiteral(".png"));
-        }
-        QIcon::setThemeSearchPaths({QString::fromStdString(dir_.Path())});
-        QIcon::setThemeName(QStringLiteral("faults-test"));
-    }
-    ~ScopedIconTheme()
-    {
-        QIcon::setThemeSearchPaths(paths_);
-        QIcon::setThemeName(theme_);
-    }
-
-private:
-    velmora::testing::TempDir dir_;
-    QStringList paths_;
-    QString theme_;
-};
 
 const std::pair<int, const char*> kToolbar[] = {{ID_FILE_NEW, "document-new"},
                                                 {ID_FILE_OPEN, "document-open"},
