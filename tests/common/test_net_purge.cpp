@@ -3,6 +3,7 @@
 // wire), over raw TCP it sends nothing; in both the stale bytes are gone and
 // what the device sends afterwards is read in order.
 #include "common/serial/CRS232.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,7 @@ class Server {
 public:
     Server()
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 1);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = velmora::testing::ListenOnLoopback(1, port_);
     }
     ~Server()
     {

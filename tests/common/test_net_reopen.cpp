@@ -4,6 +4,7 @@
 // held fails as before. Against a scripted server and a real ser2net.
 #include "common/serial/CRS232.h"
 #include "common/serial/net/NetDevice.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,15 +31,7 @@ class FreedLateServer {
 public:
     explicit FreedLateServer(int busyTimes) : busyTimes_(busyTimes)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 4);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = velmora::testing::ListenOnLoopback(4, port_);
         thread_ = std::thread([this] {
             while (!stop_) {
                 pollfd p { listener_, POLLIN, 0 };

@@ -6,6 +6,7 @@
 #include "common/serial/OpenFailure.h"
 #include "common/serial/net/NetDevice.h"
 #include "common/serial/net/TelnetCodec.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,15 +215,7 @@ class ScriptedServer {
 public:
     ScriptedServer()
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 1);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = velmora::testing::ListenOnLoopback(1, port_);
     }
     ~ScriptedServer()
     {

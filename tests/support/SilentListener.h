@@ -1,5 +1,6 @@
-// A listening socket on 127.0.0.1 that never accepts: what a network port
-// meets at a server that does not answer. With `full`, its queue of
+// Listening sockets on 127.0.0.1 for the network-port tests' servers, and
+// one that never accepts: what a network port meets at a server that does
+// not answer. With `full`, its queue of
 // connections is filled first, so a new connect is never answered at all,
 // as with a filtered address (and nothing goes out to the network).
 #pragma once
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace velmora::testing {
+
+// A listening socket on a free port of 127.0.0.1 with a queue of
+// `backlog`; `port` gets its number.
+int ListenOnLoopback(int backlog, int& port);
 
 class SilentListener {
 public:

@@ -3,6 +3,7 @@
 // with a connect on a thread of its own, at most once a second.
 #include "terminal/core/CPortWatcher.h"
 
+#include "tests/support/SilentListener.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestSupport.h"
@@ -80,15 +81,7 @@ class SlammingServer {
 public:
     SlammingServer()
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 8);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = velmora::testing::ListenOnLoopback(8, port_);
         thread_ = std::thread([this] {
             while (!stop_) {
                 pollfd p { listener_, POLLIN, 0 };
