@@ -4,6 +4,7 @@
 // installed simulator. A program has started when its main window is
 // listed, visible, in the window directory on the session bus.
 #include "tests/install/InstallTestSupport.h"
+#include "tests/install/InstalledDesktop.h"
 
 #include "common/ipc/WindowDirectory.h"
 #include "terminal/core/CConfigRecord.h"
@@ -42,64 +43,11 @@ protected:
     {
         ASSERT_TRUE(TreeIsInstalled());
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        chmod(home_.Path().c_str(), 0700);
-        for (const char* folder : {"map", "sysfs", ".config", "Documents"})
-            QDir().mkpath(Home(QString::fromLatin1(folder)));
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("HOME"), Home(QString()));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), Home(QStringLiteral(".config")));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home(QString()));
-        env_.insert(QStringLiteral("VELMORA_SERIAL_MAP"), Home(QStringLiteral("map")));
-        // No machine ports: only what the test enters.
-        env_.insert(QStringLiteral("VELMORA_SERIAL_SYSFS"), Home(QStringLiteral("sysfs")));
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env_.insert(QStringLiteral("PATH"), Installed(QStringLiteral("bin")) + u':' + env_.value(QStringLiteral("PATH")));
     }
 
-    void TearDown() override
-    {
-        for (QProcess* p : {&program_, &simulator_}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
-    }
-
-    QString Home(const QString& relative) const
-    {
-        return QString::fromStdString(home_.Path()) + (relative.isEmpty() ? QString() : u'/' + relative);
-    }
-
-    // The installed simulator entered as COMn; true once it says so.
-    bool StartSimulator(int com)
-    {
-        simulator_.setProcessEnvironment(env_);
-        simulator_.start(Installed(QStringLiteral("bin/keyloom_sim")), {QStringLiteral("--com"), QString::number(com)});
-        if (!simulator_.waitForStarted(10000))
-            return false;
-        return WaitFor([&] { return simulator_.canReadLine() || simulator_.state() == QProcess::NotRunning; }, 10000) &&
-               QString::fromUtf8(simulator_.readLine()).trimmed().endsWith(QStringLiteral(" COM%1").arg(com));
-    }
-
-    // Starts a menu entry as a launcher does, the program found on PATH.
-    bool StartFromEntry(const QString& app, const QString& file)
-    {
-        const QMap<QString, QString> entry = ReadDesktopEntry(Installed(QStringLiteral("share/applications/%1.desktop").arg(app)));
-        QStringList command = ExpandExec(entry.value(QStringLiteral("Exec")), file);
-        if (command.isEmpty())
-            return false;
-        const QString program = QStandardPaths::findExecutable(command.takeFirst(), {Installed(QStringLiteral("bin"))});
-        if (program.isEmpty())
-            return false;
-        program_.setProcessEnvironment(env_);
-        program_.setWorkingDirectory(Home(QString()));
-        program_.start(program, command);
-        return program_.waitForStarted(10000);
-    }
+    QString Home(const QString& relative) const { return desktop_.Home(relative); }
+    bool StartSimulator(int com) { return desktop_.StartSimulator(com); }
+    bool StartFromEntry(const QString& app, const QString& file) { return desktop_.StartFromEntry(app, file); }
 
     // The program's main window once it is listed and visible.
     std::optional<velmora::ipc::WindowEntry> MainWindow()
@@ -121,10 +69,9 @@ protected:
         return found;
     }
 
-    velmora::testing::TempDir home_;
-    QProcessEnvironment env_;
-    QProcess simulator_;
-    QProcess program_;
+    InstalledDesktop desktop_{QStringLiteral("offscreen")};
+    QProcessEnvironment& env_ = desktop_.Environment();
+    QProcess& program_ = desktop_.Program();
 };
 
 QByteArray LorvexConfiguration()

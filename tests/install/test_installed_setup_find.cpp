@@ -8,6 +8,7 @@
 // does Qt speak to the session's accessibility bus; the button is pressed
 // through that bus, by its name, as an assistive technology presses it.
 #include "tests/install/InstallTestSupport.h"
+#include "tests/install/InstalledDesktop.h"
 
 #include "common/ipc/WindowDirectory.h"
 #include "wedge_setup/core/DeviceBlocks.h"
@@ -59,20 +60,8 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session (Debian package dbus)";
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
             << "no X display: run the test under xvfb-run (Debian package xvfb), as ctest does";
-        chmod(home_.Path().c_str(), 0700);
-        for (const char* folder : {"map", "sysfs", ".config", "Documents"})
-            QDir().mkpath(Home(QString::fromLatin1(folder)));
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("HOME"), Home(QString()));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), Home(QStringLiteral(".config")));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home(QString()));
-        env_.insert(QStringLiteral("VELMORA_SERIAL_MAP"), Home(QStringLiteral("map")));
-        // No machine ports: only what the test enters.
-        env_.insert(QStringLiteral("VELMORA_SERIAL_SYSFS"), Home(QStringLiteral("sysfs")));
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // As when a screen reader runs: Qt's bridge is on once the bus is there.
         env_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        env_.insert(QStringLiteral("PATH"), Installed(QStringLiteral("bin")) + u':' + env_.value(QStringLiteral("PATH")));
 
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
@@ -86,50 +75,14 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* p : {&program_, &simulator_}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
         a11y_.reset();
         QDBusConnection::disconnectFromBus(QString::fromLatin1(ReaderConnection));
     }
 
-    QString Home(const QString& relative) const
-    {
-        return QString::fromStdString(home_.Path()) + (relative.isEmpty() ? QString() : u'/' + relative);
-    }
-
-    // The installed simulator entered as COMn; true once it says so.
-    bool StartSimulator(int com)
-    {
-        simulator_.setProcessEnvironment(env_);
-        simulator_.start(Installed(QStringLiteral("bin/keyloom_sim")), {QStringLiteral("--com"), QString::number(com)});
-        if (!simulator_.waitForStarted(10000))
-            return false;
-        return WaitFor([&] { return simulator_.canReadLine() || simulator_.state() == QProcess::NotRunning; }, Deadline) &&
-               QString::fromUtf8(simulator_.readLine()).trimmed().endsWith(QStringLiteral(" COM%1").arg(com));
-    }
-
+    QString Home(const QString& relative) const { return desktop_.Home(relative); }
+    bool StartSimulator(int com) { return desktop_.StartSimulator(com, Deadline); }
     // Starts the menu entry as a launcher does for `file`, the program found on PATH.
-    bool StartFromEntry(const QString& app, const QString& file)
-    {
-        const QMap<QString, QString> entry = ReadDesktopEntry(Installed(QStringLiteral("share/applications/%1.desktop").arg(app)));
-        QStringList command = ExpandExec(entry.value(QStringLiteral("Exec")), file);
-        if (command.isEmpty())
-            return false;
-        const QString program = QStandardPaths::findExecutable(command.takeFirst(), {Installed(QStringLiteral("bin"))});
-        if (program.isEmpty())
-            return false;
-        program_.setProcessEnvironment(env_);
-        program_.setWorkingDirectory(Home(QString()));
-        program_.start(program, command);
-        return program_.waitForStarted(10000);
-    }
+    bool StartFromEntry(const QString& app, const QString& file) { return desktop_.StartFromEntry(app, file); }
 
     // The title of the program's main window once it is listed, visible and
     // `accept` takes it; the last title seen otherwise.
@@ -264,10 +217,9 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    velmora::testing::TempDir home_;
-    QProcessEnvironment env_;
-    QProcess simulator_;
-    QProcess program_;
+    InstalledDesktop desktop_{QStringLiteral("xcb")};
+    QProcessEnvironment& env_ = desktop_.Environment();
+    QProcess& program_ = desktop_.Program();
     std::unique_ptr<QDBusConnection> a11y_;
 };
 
