@@ -2,6 +2,7 @@
 // the engine) against lrzsz's own programs on pseudo-terminals: files arrive
 // byte for byte both ways, cancels end both sides, damaged blocks are sent
 // again, and the port stays open and shows text again afterwards.
+#include "tests/terminal_transfer/TransferFiles.h"
 #include "tests/terminal_transfer/LrzszPeer.h"
 
 #include "terminal/core/CPortSession.h"
@@ -45,25 +46,9 @@ std::vector<uint8_t> EveryByte(size_t size, int seed = 0)
     return data;
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using velmora::lorvex::transfer::testing::FilesIn;
+using velmora::lorvex::transfer::testing::ReadFile;
+using velmora::lorvex::transfer::testing::WriteFile;
 
 // The terminal's side: a port session on COM7 and one transfer job.
 class Lrzsz : public ::testing::Test {

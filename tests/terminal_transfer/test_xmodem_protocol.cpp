@@ -1,5 +1,6 @@
 // The XMODEM family's state machines against scripted peers: what goes on
 // the line, retries, duplicates, cancels and time-outs, without a port.
+#include "tests/terminal_transfer/TransferFiles.h"
 #include "tests/terminal_transfer/ScriptedChannel.h"
 
 #include "terminal/transfer/core/XModemBlock.h"
@@ -28,25 +29,9 @@ std::vector<uint8_t> Pattern(size_t size, int seed = 0)
     return data;
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using velmora::lorvex::transfer::testing::FilesIn;
+using velmora::lorvex::transfer::testing::ReadFile;
+using velmora::lorvex::transfer::testing::WriteFile;
 
 ProtocolTiming QuickTiming()
 {
