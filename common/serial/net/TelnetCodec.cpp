@@ -168,48 +168,31 @@ void TelnetCodec::AfterIac(uint8_t b, std::string& data)
 void TelnetCodec::Command(uint8_t verb, uint8_t option, std::string& reply)
 {
     const bool wasAgreed = ComPortAgreed();
-    if (verb == WILL || verb == WONT) {
-        Q& q = him_[option];
-        if (verb == WILL) {
-            switch (q) {
-            case Q::No:
-                if (HeMay(option)) {
-                    q = Q::Yes;
-                    reply += Verb(DO, option);
-                } else {
-                    reply += Verb(DONT, option);
-                }
-                break;
-            case Q::WantNo: q = Q::No; break;
-            case Q::WantYes: q = Q::Yes; break;
-            case Q::Yes: break;
+    // WILL/WONT speak of his side of the option, DO/DONT of ours; each
+    // side's state moves by the same rule.
+    const bool his = verb == WILL || verb == WONT;
+    Q& q = his ? him_[option] : us_[option];
+    const bool offered = verb == WILL || verb == DO;
+    const uint8_t accept = his ? DO : WILL;
+    const uint8_t refuse = his ? DONT : WONT;
+    if (offered) {
+        switch (q) {
+        case Q::No:
+            if (his ? HeMay(option) : WeWant(option)) {
+                q = Q::Yes;
+                reply += Verb(accept, option);
+            } else {
+                reply += Verb(refuse, option);
             }
-        } else {
-            if (q == Q::Yes)
-                reply += Verb(DONT, option);
-            q = Q::No;
+            break;
+        case Q::WantNo: q = Q::No; break;
+        case Q::WantYes: q = Q::Yes; break;
+        case Q::Yes: break;
         }
     } else {
-        Q& q = us_[option];
-        if (verb == DO) {
-            switch (q) {
-            case Q::No:
-                if (WeWant(option)) {
-                    q = Q::Yes;
-                    reply += Verb(WILL, option);
-                } else {
-                    reply += Verb(WONT, option);
-                }
-                break;
-            case Q::WantNo: q = Q::No; break;
-            case Q::WantYes: q = Q::Yes; break;
-            case Q::Yes: break;
-            }
-        } else {
-            if (q == Q::Yes)
-                reply += Verb(WONT, option);
-            q = Q::No;
-        }
+        if (q == Q::Yes)
+            reply += Verb(refuse, option);
+        q = Q::No;
     }
     if (!wasAgreed && ComPortAgreed())
         SendDeferred(reply);
