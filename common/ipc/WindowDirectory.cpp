@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -138,7 +139,20 @@ void WindowDirectory::DoActivate()
         callbacks_.activate();
 }
 
+QList<WindowEntry> WindowDirectory::LocalEntries()
+{
+    QList<WindowEntry> locals;
+    for (WindowDirectory* w : LocalWindows())
+        locals.append({w->service_, w->Title(), w->Visible()});
+    return locals;
+}
+
 QList<WindowEntry> WindowDirectory::ListWindows()
+{
+    return ListWindowsWith(LocalEntries());
+}
+
+QList<WindowEntry> WindowDirectory::ListWindowsWith(const QList<WindowEntry>& locals)
 {
     QList<WindowEntry> result;
     if (!HaveBus())
@@ -166,7 +180,7 @@ QList<WindowEntry> WindowDirectory::ListWindows()
     auto remaining = [&deadline] { return std::max(1, static_cast<int>(deadline.remainingTime())); };
     struct Asked {
         WindowEntry entry;
-        WindowDirectory* local = nullptr;
+        const WindowEntry* local = nullptr;
         QString owner;
         std::optional<QDBusPendingCall> ownerCall;
         std::optional<QDBusPendingCall> propertiesCall;
@@ -176,9 +190,9 @@ QList<WindowEntry> WindowDirectory::ListWindows()
     for (const QString& name : ours) {
         Asked a;
         a.entry.service = name;
-        for (WindowDirectory* w : LocalWindows()) {
-            if (w->service_ == name)
-                a.local = w;
+        for (const WindowEntry& w : locals) {
+            if (w.service == name)
+                a.local = &w;
         }
         if (!a.local) {
             QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -204,9 +218,7 @@ QList<WindowEntry> WindowDirectory::ListWindows()
     }
     for (Asked& a : asked) {
         if (a.local) {
-            a.entry.title = a.local->Title();
-            a.entry.visible = a.local->Visible();
-            result.append(a.entry);
+            result.append(*a.local);
             continue;
         }
         if (!a.propertiesCall)
@@ -227,8 +239,28 @@ QList<WindowEntry> WindowDirectory::ListWindows()
 
 QList<WindowEntry> WindowDirectory::FindVisibleWindows(const QStringList& prefixes)
 {
+    return VisibleWithPrefix(ListWindows(), prefixes);
+}
+
+QThread* WindowDirectory::FindVisibleWindowsLater(const QStringList& prefixes, QObject* context,
+                                                  std::function<void(const QList<WindowEntry>&)> done)
+{
+    // This process's own windows are read here, on their thread; only the
+    // bus is asked from the worker.
+    const QList<WindowEntry> locals = LocalEntries();
+    QThread* worker = QThread::create([locals, prefixes, context, done = std::move(done)] {
+        const QList<WindowEntry> found = VisibleWithPrefix(ListWindowsWith(locals), prefixes);
+        QMetaObject::invokeMethod(context, [done, found] { done(found); }, Qt::QueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    return worker;
+}
+
+QList<WindowEntry> WindowDirectory::VisibleWithPrefix(const QList<WindowEntry>& windows, const QStringList& prefixes)
+{
     QList<WindowEntry> result;
-    for (const WindowEntry& entry : ListWindows()) {
+    for (const WindowEntry& entry : windows) {
         if (!entry.visible)
             continue;
         const QString title = entry.title.left(TitleLimit);

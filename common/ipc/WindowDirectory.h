@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThread;
+
 #include <functional>
 #include <memory>
 
@@ -56,6 +58,14 @@ public:
     // Visible windows whose non-empty title (its first 100 characters) begins
     // with one of the prefixes, without regard to case.
     static QList<WindowEntry> FindVisibleWindows(const QStringList& prefixes);
+    // The same without holding up the calling thread (a window's GUI
+    // thread): the bus is asked on a worker thread, and `done` runs on
+    // `context`'s thread with the windows found. The worker ends within the
+    // listing's deadline; the owner of `context` waits for it (QThread::wait
+    // on the returned thread, which deletes itself when finished) before
+    // `context` goes.
+    static QThread* FindVisibleWindowsLater(const QStringList& prefixes, QObject* context,
+                                            std::function<void(const QList<WindowEntry>&)> done);
     // Posts a message to a window and returns at once. False when it could
     // not be sent at all.
     static bool PostMessage(const QString& service, unsigned message, int wParam, int lParam);
@@ -69,6 +79,12 @@ public:
     void DoActivate();
 
 private:
+    // This process's windows, read on their own thread.
+    static QList<WindowEntry> LocalEntries();
+    // Every window: `locals` as given, the others asked on the bus.
+    static QList<WindowEntry> ListWindowsWith(const QList<WindowEntry>& locals);
+    static QList<WindowEntry> VisibleWithPrefix(const QList<WindowEntry>& windows, const QStringList& prefixes);
+
     Callbacks callbacks_;
     QString service_;
     QString connectionName_;

@@ -4,7 +4,11 @@
 #include "common/ipc/WindowDirectory.h"
 #include "common/ipc/PortRequest.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -73,6 +77,61 @@ TEST(WindowDirectoryStalled, StoppedWindowsCostOneDeadlineAndLiveOnesAreListed)
     // seconds and more; asked together they share one deadline. The bound
     // is far above that deadline, for a loaded machine.
     EXPECT_LT(tookMs, 5000) << "the stopped windows were waited for one by one";
+}
+
+// A window's own thread is never held up by the listing: it keeps running
+// its events while the bus is asked, its own windows are read on it, and the
+// answer comes back to it.
+TEST(WindowDirectoryStalled, TheCallingThreadKeepsRunningWhileTheBusIsAsked)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session";
+    Peer stoppedPeer(QStringLiteral("Velmora Lorvex (stopped)"));
+    Peer livePeer(QStringLiteral("Velmora Lorvex (live)"));
+    ASSERT_FALSE(stoppedPeer.service.isEmpty());
+    ASSERT_FALSE(livePeer.service.isEmpty());
+    stoppedPeer.Stop();
+    WindowDirectory::Callbacks callbacks;
+    QThread* titleReadOn = nullptr;
+    callbacks.title = [&] {
+        titleReadOn = QThread::currentThread();
+        return QStringLiteral("Velmora Lorvex (this process)");
+    };
+    callbacks.visible = [] { return true; };
+    WindowDirectory own(callbacks);
+    ASSERT_TRUE(own.IsRegistered());
+
+    QObject context;
+    int ticks = 0;
+    int ticksWhenDone = -1;
+    QThread* doneOn = nullptr;
+    QStringList services;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    QPointer<QThread> worker = WindowDirectory::FindVisibleWindowsLater(
+        velmora::ipc::TerminalTitlePrefixes(), &context, [&](const QList<velmora::ipc::WindowEntry>& windows) {
+            ticksWhenDone = ticks;
+            doneOn = QThread::currentThread();
+            for (const auto& w : windows)
+                services << w.service;
+        });
+    ASSERT_FALSE(worker.isNull());
+    EXPECT_EQ(ticksWhenDone, -1) << "the answer comes later, through the event loop";
+    QElapsedTimer waited;
+    waited.start();
+    while (ticksWhenDone < 0 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_GE(ticksWhenDone, 0) << "no answer";
+    // The stopped window makes the listing wait out its deadline: the
+    // calling thread went on meanwhile.
+    EXPECT_GE(ticksWhenDone, 1);
+    EXPECT_EQ(doneOn, QThread::currentThread());
+    EXPECT_EQ(titleReadOn, QThread::currentThread()) << "this process's windows are read on their own thread";
+    EXPECT_TRUE(services.contains(livePeer.service)) << services.join(u' ').toStdString();
+    EXPECT_TRUE(services.contains(own.ServiceName())) << services.join(u' ').toStdString();
+    EXPECT_FALSE(services.contains(stoppedPeer.service));
+    if (worker)
+        worker->wait();
 }
 
 } // namespace

@@ -91,15 +91,6 @@ QList<qint64> LorvexProcesses()
     return found;
 }
 
-// Runs this thread's events up to one queued now: whatever the last action
-// queued for later has happened when it returns.
-void RunQueuedEvents()
-{
-    bool reached = false;
-    QTimer::singleShot(0, [&] { reached = true; });
-    ASSERT_TRUE(WaitFor([&] { return reached; }, 20000)) << "the event loop never reached the marker";
-}
-
 // True when this process could open the port, i.e. nobody holds it. Only
 // for a moment when nobody is about to open it: a probe in the way of the
 // terminal's reopening would keep it off-line.
@@ -222,7 +213,7 @@ TEST(TerminalLaunch, StartsLorvexOnTheDevicePortWithTheExactSwitches)
     // A second launch brings that one forward instead of starting another.
     ASSERT_EQ(LorvexProcesses(), QList<qint64>{ProcessOf(terminal)});
     run.frame->Action(ID_LAUNCH_TERMINAL)->trigger();
-    RunQueuedEvents();
+    ASSERT_TRUE(WaitFor([&] { return !run.app.TerminalLookPending(); }, 20000)) << "the look for running terminals never answered";
     EXPECT_EQ(LorvexProcesses(), QList<qint64>{ProcessOf(terminal)});
     EXPECT_EQ(Terminals().size(), 1);
     EXPECT_TRUE(watcher.texts.isEmpty());
@@ -274,7 +265,7 @@ TEST(TerminalLaunch, ARunningTerminalInAnyLetterCaseIsBroughtForward)
         windows.push_back(std::move(w));
     }
     run.app.OnLaunchTerminal();
-    RunQueuedEvents();
+    ASSERT_TRUE(WaitFor([&] { return !run.app.TerminalLookPending(); }, 20000)) << "the look for running terminals never answered";
     // Posted after whatever the launch sent them, on the same connection:
     // once the markers are in, so is any activation.
     for (const auto& w : windows)
@@ -295,6 +286,10 @@ TEST(TerminalLaunch, ATerminalThatCannotBeStartedGetsItsMessage)
     ModalWatcher watcher;
     run.app.ProgramFolder = QString::fromStdString(env.Home()) + QLatin1Char('/');
     run.app.OnLaunchTerminal();
+    // The look for running terminals asks the bus off the window's thread:
+    // the command returns at once and the rest follows its answer.
+    EXPECT_TRUE(run.app.TerminalLookPending());
+    ASSERT_TRUE(WaitFor([&] { return !run.app.TerminalLookPending() && !watcher.texts.isEmpty(); }, 20000)) << "no message";
     EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Unable to load the communications test program Lorvex.  \n\n"
                                                         "A copy of Lorvex must be located in the same folder as the Remote Unit Setup program.     ")});
     EXPECT_EQ(terminal_launch::StartFailedMessage(), watcher.texts.value(0));

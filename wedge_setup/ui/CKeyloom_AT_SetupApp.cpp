@@ -9,6 +9,8 @@
 #include "wedge_setup/ui/SetupFileDialogs.h"
 #include "wedge_setup/ui/TerminalLauncher.h"
 
+#include "common/ipc/WindowDirectory.h"
+
 #include "common/ui/AboutDialogs.h"
 #include "common/ui/HelpRouter.h"
 #include "common/ui/HelpWindow.h"
@@ -37,6 +39,12 @@ CKeyloom_AT_SetupApp::CKeyloom_AT_SetupApp() = default;
 
 CKeyloom_AT_SetupApp::~CKeyloom_AT_SetupApp()
 {
+    // A look for running terminals ends within its deadline; its thread
+    // would delete itself through an event loop that no longer runs.
+    if (terminalLook_) {
+        terminalLook_->wait();
+        delete terminalLook_.data();
+    }
     signals_.reset();
     helpRouter_.reset();
     // The view (with the link) goes with the frame, before the document.
@@ -291,11 +299,18 @@ void CKeyloom_AT_SetupApp::OnAppAbout()
 
 void CKeyloom_AT_SetupApp::OnLaunchTerminal()
 {
-    if (terminal_launch::ActivateRunningTerminal())
-        return;
-    // Whatever port the link knows: the last one found, or 1 before any search.
-    if (!terminal_launch::StartTerminal(ProgramFolder, View->Link().DevicePort))
-        ShowMessage(terminal_launch::StartFailedMessage());
+    if (terminalLookPending_)
+        return;  // the command given again before the first look answered
+    terminalLookPending_ = true;
+    terminalLook_ = velmora::ipc::WindowDirectory::FindVisibleWindowsLater(
+        {QString::fromLatin1(terminal_launch::TitlePrefix)}, this, [this](const QList<velmora::ipc::WindowEntry>& windows) {
+            terminalLookPending_ = false;
+            if (terminal_launch::ActivateFirst(windows))
+                return;
+            // Whatever port the link knows: the last one found, or 1 before any search.
+            if (!terminal_launch::StartTerminal(ProgramFolder, View->Link().DevicePort))
+                ShowMessage(terminal_launch::StartFailedMessage());
+        });
 }
 
 void CKeyloom_AT_SetupApp::OnSendSetup()

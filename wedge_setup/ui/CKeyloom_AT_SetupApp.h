@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 
@@ -64,7 +66,11 @@ public:
     void OnHelpUsersGuide();
     void OnWebPage(const QString& path);
     void OnAppAbout();
+    // Brings a running terminal forward or starts one; the look for running
+    // terminals asks the bus off the window's thread, so the rest follows
+    // when the answer is in (TerminalLookPending() until then).
     void OnLaunchTerminal();
+    bool TerminalLookPending() const { return terminalLookPending_; }
     void OnSendSetup();
     // F1: the frame's context (107 when it is 0); NoHelp does nothing.
     int CurrentHelpContext() const;
@@ -92,6 +98,8 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<ui::HelpRouter> helpRouter_;
     std::unique_ptr<ui::TerminationSignals> signals_;
+    QPointer<QThread> terminalLook_;  // the last look for running terminals (it deletes itself)
+    bool terminalLookPending_ = false;
 };
 
 } // namespace velmora::keyloom

@@ -13,9 +13,8 @@ QStringList Arguments(int devicePort)
             QStringLiteral("-S%1").arg(1)};
 }
 
-bool ActivateRunningTerminal()
+bool ActivateFirst(const QList<velmora::ipc::WindowEntry>& windows)
 {
-    const auto windows = velmora::ipc::WindowDirectory::FindVisibleWindows({QString::fromLatin1(TitlePrefix)});
     if (windows.isEmpty())
         return false;
     velmora::ipc::WindowDirectory::Activate(windows.first().service);

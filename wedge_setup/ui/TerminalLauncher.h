@@ -3,6 +3,9 @@
 // through the window directory.
 #pragma once
 
+#include "common/ipc/WindowDirectory.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +18,9 @@ inline constexpr const char* TitlePrefix = "Velmora Lorvex";
 
 // -H -ACUST_KLOM_AT -C<port> -B9600 -PN -D8 -S1, each once, in this order.
 QStringList Arguments(int devicePort);
-// Restores and raises the first visible terminal window; false when none.
-bool ActivateRunningTerminal();
+// Restores and raises the first of the visible terminal windows found;
+// false when there is none.
+bool ActivateFirst(const QList<velmora::ipc::WindowEntry>& windows);
 // Starts `programFolder` + "Lorvex" with the arguments; false when it cannot
 // be started.
 bool StartTerminal(const QString& programFolder, int devicePort);
