@@ -6,13 +6,21 @@
 // Lorvex's rate to lrzsz's. Also the CPU this process (Lorvex's side) used.
 //
 //   build/bin/bench_transfer [BYTES=1048576]
+// With --shown (under xvfb-run, QT_QPA_PLATFORM=xcb) Lorvex's side is the
+// whole terminal shown on the display, the transfer run on its own port
+// session, so the CPU figure is that of the shown window during the
+// transfer.
+#include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/CPortSession.h"
+#include "terminal/ui/CLorvexApp.h"
+#include "terminal/ui/CLorvexView.h"
 #include "terminal/transfer/core/TransferJob.h"
 #include "terminal/transfer/core/XModemSender.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -95,23 +103,37 @@ double LrzszReference(const std::string& folder, const std::string& file)
 }
 
 double Lorvex(const std::string& folder, const std::string& file, SendProtocol protocol, const QString& receiverCommand,
-              double& cpu)
+              bool shown, double& cpu)
 {
     const std::string out = folder + "/out" + std::to_string(static_cast<int>(protocol));
     std::filesystem::create_directories(out);
     PtyLink link(out);
     testing::TestPortMap map;
     map.Link(3, link.A());
-    CPortSession session;
-    LineSettings settings;
-    settings.port = 3;
-    settings.baud = 115200;
-    if (!session.Open(settings)) {
+    std::optional<CPortSession> alone;
+    std::optional<CLorvexApp> terminal;
+    CPortSession* session = nullptr;
+    if (shown) {
+        terminal.emplace();
+        if (!terminal->InitInstance({QStringLiteral("-H"), QStringLiteral("-C3"), QStringLiteral("-B115200")}) || !terminal->View) {
+            std::fprintf(stderr, "bench_transfer: the terminal did not start\n");
+            return 0;
+        }
+        session = &terminal->View->Session();
+    } else {
+        alone.emplace();
+        session = &*alone;
+        LineSettings settings;
+        settings.port = 3;
+        settings.baud = 115200;
+        session->Open(settings);
+        session->StartPolling();
+    }
+    if (!session->IsOpen()) {
         std::fprintf(stderr, "bench_transfer: COM3 did not open\n");
         return 0;
     }
-    session.StartPolling();
-    TransferJob job(session);
+    TransferJob job(*session);
     std::optional<TransferResult> result;
     QObject::connect(&job, &TransferJob::Finished, [&](const TransferResult& r) { result = r; });
     const std::vector<SendFile> files{{folder + "/" + file, file}};
@@ -128,7 +150,9 @@ double Lorvex(const std::string& folder, const std::string& file, SendProtocol p
     std::error_code ec;
     if (std::filesystem::file_size(got, ec) < std::filesystem::file_size(folder + "/" + file))
         std::fprintf(stderr, "bench_transfer: %s arrived short\n", got.c_str());
-    session.Close(CloseReason::User);
+    session->Close(CloseReason::User);
+    if (terminal && terminal->Document)
+        terminal->Document->SavedCopy = terminal->Document->Record;
     return seconds;
 }
 
@@ -136,9 +160,19 @@ double Lorvex(const std::string& folder, const std::string& file, SendProtocol p
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const long bytes = argc > 1 ? std::atol(argv[1]) : 1048576;
+    QStandardPaths::setTestModeEnabled(true);
     testing::TempDir folder;
+    testing::ScopedEnv homeEnv{"HOME", folder.Path()};
+    testing::ScopedEnv configEnv{"XDG_CONFIG_HOME", folder.File(".config")};
+    QApplication app(argc, argv);
+    bool shown = false;
+    long bytes = 1048576;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--shown")
+            shown = true;
+        else
+            bytes = std::atol(argv[i]);
+    }
     const std::string file = "payload.bin";
     {
         std::mt19937 random(1);
@@ -147,12 +181,15 @@ int main(int argc, char** argv)
             c = static_cast<char>(random());
         std::ofstream(folder.File(file), std::ios::binary) << data;
     }
-    const double reference = LrzszReference(folder.Path(), file);
-    std::printf("lrzsz sb -> rb        %8.2f s  %8.0f B/s\n", reference, bytes / reference);
+    const double reference = shown ? 0 : LrzszReference(folder.Path(), file);
+    if (!shown)
+        std::printf("lrzsz sb -> rb        %8.2f s  %8.0f B/s\n", reference, bytes / reference);
     double cpu = 0;
-    const double k = Lorvex(folder.Path(), file, SendProtocol::XModem1K, QStringLiteral("rx -q rx.bin"), cpu);
-    std::printf("Lorvex XMODEM-1K -> rx %7.2f s  %8.0f B/s  (%.2fx lrzsz's rate, CPU %.2f s)\n", k, bytes / k, reference / k, cpu);
-    const double y = Lorvex(folder.Path(), file, SendProtocol::YModem, QStringLiteral("rb -q"), cpu);
-    std::printf("Lorvex YMODEM -> rb    %7.2f s  %8.0f B/s  (%.2fx lrzsz's rate, CPU %.2f s)\n", y, bytes / y, reference / y, cpu);
+    const double k = Lorvex(folder.Path(), file, SendProtocol::XModem1K, QStringLiteral("rx -q rx.bin"), shown, cpu);
+    std::printf("Lorvex XMODEM-1K -> rx %7.2f s  %8.0f B/s  (%.2fx lrzsz's rate; CPU %.2f s, %.1f %% of a core)\n", k,
+                bytes / k, reference / k, cpu, 100 * cpu / k);
+    const double y = Lorvex(folder.Path(), file, SendProtocol::YModem, QStringLiteral("rb -q"), shown, cpu);
+    std::printf("Lorvex YMODEM -> rb    %7.2f s  %8.0f B/s  (%.2fx lrzsz's rate; CPU %.2f s, %.1f %% of a core)\n", y,
+                bytes / y, reference / y, cpu, 100 * cpu / y);
     return 0;
 }
