@@ -35,12 +35,14 @@ private:
 
     QMainWindow* frame_;
     CPortSession& session_;
+    // Before the capture: a capture that ends as it goes tells UpdateState,
+    // which stops this timer, so the timer must outlive it.
+    QTimer sizeTimer_;
     CCaptureSession capture_;
     QAction* start_;
     QAction* stop_;
     QAction* button_;
     QLabel* status_;
-    QTimer sizeTimer_;
 };
 
 } // namespace velmora::lorvex::capture
