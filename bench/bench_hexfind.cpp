@@ -10,6 +10,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
 //       build/bin/bench_hexfind [SECONDS per phase, 30]
+#include "bench/BenchHome.h"
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/CPortSession.h"
 #include "terminal/hexfind/core/HistoryFind.h"
@@ -150,14 +151,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_hexfind [SECONDS per phase, 30]\n");
         return 2;
     }
-    QStandardPaths::setTestModeEnabled(true);
-    testing::TempDir home;
-    ::chmod(home.Path().c_str(), 0700);
-    testing::ScopedEnv homeEnv{"HOME", home.Path()};
-    testing::ScopedEnv configEnv{"XDG_CONFIG_HOME", home.File(".config")};
-    testing::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", home.Path()};
+    const velmora::bench::BenchHome home;
     QApplication app(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(home.File(".config")));
+    home.UseForProfile();
     testing::TestPortMap ports;
     testing::PtyPair device;
     ports.Link(3, device.SlavePath());

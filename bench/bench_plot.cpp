@@ -8,6 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
 //       build/bin/bench_plot [SECONDS per phase, 60] [--shot FILE.png]
 // --shot saves a picture of the plot window at the end, to look at.
+#include "bench/BenchHome.h"
 #include "terminal/core/CLorvexDoc.h"
 #include "terminal/core/CPortSession.h"
 #include "terminal/plot/ui/CPlotWindow.h"
@@ -70,14 +71,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_plot [SECONDS per phase, 60] [--shot FILE.png]\n");
         return 2;
     }
-    QStandardPaths::setTestModeEnabled(true);
-    testing::TempDir home;
-    ::chmod(home.Path().c_str(), 0700);
-    testing::ScopedEnv homeEnv{"HOME", home.Path()};
-    testing::ScopedEnv configEnv{"XDG_CONFIG_HOME", home.File(".config")};
-    testing::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", home.Path()};
+    const velmora::bench::BenchHome home;
     QApplication app(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(home.File(".config")));
+    home.UseForProfile();
     testing::TestPortMap ports;
 
     QProcess gauge;
