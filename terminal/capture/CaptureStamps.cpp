@@ -75,7 +75,7 @@ const QByteArray& StampFormatter::LocalSecond(int64_t wallSeconds, bool withDate
         const QDateTime local = QDateTime::fromSecsSinceEpoch(wallSeconds);
         if (withDate) {
             const int offset = local.offsetFromUtc();
-            char zone[8];
+            char zone[16];  // "+hh:mm"; room for any int the compiler cannot rule out
             std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 3600,
                           std::abs(offset) % 3600 / 60);
             // The milliseconds go between the seconds and the offset.
