@@ -97,6 +97,9 @@ CScreenView::CScreenView(QWidget* parent) : QAbstractScrollArea(parent)
     ScreenAccessible::Install();
     autoScroll_.setInterval(50);
     connect(&autoScroll_, &QTimer::timeout, this, &CScreenView::AutoScroll);
+    pace_.setSingleShot(true);
+    pace_.setTimerType(Qt::PreciseTimer);
+    connect(&pace_, &QTimer::timeout, this, &CScreenView::PaintPaced);
     UpdateMetrics();
     Relayout();
     SyncBars();
@@ -381,7 +384,7 @@ bool CScreenView::EndInView() const
     return row >= topRow_ && row < topRow_ + PageRows();
 }
 
-void CScreenView::SetTop(long long row, bool paint)
+void CScreenView::SetTop(long long row, bool paint, bool bars)
 {
     row = std::clamp(row, 0LL, std::max(0LL, totalRows_ - PageRows()));
     const RowPlace place = Locate(row);
@@ -396,7 +399,29 @@ void CScreenView::SetTop(long long row, bool paint)
         else
             viewport()->update();
     }
-    SyncBars();
+    if (bars)
+        SyncBars();
+    else
+        barsStale_ = true;
+}
+
+void CScreenView::SetFloodFrameMs(int ms)
+{
+    floodFrameMs_ = ms;
+    if (pace_.isActive())
+        pace_.start(static_cast<int>(std::max<qint64>(0, ms - floodFrame_.elapsed())));
+}
+
+void CScreenView::PaintPaced()
+{
+    pace_.stop();
+    if (barsStale_) {
+        barsStale_ = false;
+        SyncBars();
+    }
+    viewport()->update();
+    floodFrame_.start();
+    emit FramePaced();
 }
 
 void CScreenView::SyncBars()
@@ -470,9 +495,18 @@ void CScreenView::AddText(const QString& text, QColor colour)
     const long long newTop = std::max(0LL, totalRows_ - PageRows());
     const long long delta = newTop - oldTop;
     const int shown = viewport()->height() / lineHeight_ + 1;
-    if (hadSelection || oldTop < 0 || delta < 0 || delta >= shown) {
+    const bool flood = !hadSelection && oldTop >= 0 && delta >= shown;
+    if (pace_.isActive()) {
+        // The frame that is due shows this text too.
+        SetTop(newTop, false, false);
+    } else if (flood && floodFrame_.isValid() && floodFrame_.elapsed() < floodFrameMs_) {
+        SetTop(newTop, false, false);
+        pace_.start(static_cast<int>(floodFrameMs_ - floodFrame_.elapsed()));
+    } else if (hadSelection || oldTop < 0 || delta < 0 || delta >= shown) {
         SetTop(newTop, false);
         viewport()->update();
+        if (flood)
+            floodFrame_.start();
     } else {
         SetTop(newTop, false);
         // The rows already shown move up by a blit; only the changed rows
@@ -603,7 +637,7 @@ void CScreenView::scrollContentsBy(int dx, int dy)
     if (dx != 0) {
         left_ = horizontalScrollBar()->value();
         ForgetDrawn();
-        if (std::abs(dx) < viewport()->width())
+        if (std::abs(dx) < viewport()->width() && !pace_.isActive())
             viewport()->scroll(dx, 0);
         else
             viewport()->update();
@@ -612,6 +646,12 @@ void CScreenView::scrollContentsBy(int dx, int dy)
 
 void CScreenView::ScrollRows(long long rows)
 {
+    // The rows shown are not the text's until the due frame: blitting them
+    // would move stale rows. The whole view is drawn now instead.
+    if (pace_.isActive()) {
+        PaintPaced();
+        return;
+    }
     viewport()->scroll(0, static_cast<int>(rows * lineHeight_));
     // The blit moves what each row holds; where it did not happen, the old
     // content stays. The larger of the two bounds both.

@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QRawFont>
 #include <QTimer>
 
@@ -108,6 +109,18 @@ public:
     // Pixels kept free left of the text (for a margin beside it).
     void SetLeftMargin(int pixels);
 
+    // A flood (text that scrolls every row out of view at each poll) is
+    // drawn at most once per frame time (100 ms): nobody reads pages
+    // replaced twenty times a second, and each frame costs the whole view.
+    // While a frame is due, the rows and scroll bars shown lag the text by
+    // less than that; FramePaced tells when the due frame is asked for.
+    static constexpr int FloodFrameMs = 100;
+    void SetFloodFrameMs(int ms);
+    bool FramePending() const { return pace_.isActive(); }
+
+signals:
+    void FramePaced();
+
 public slots:
     void selectAll();
     // The selection as shown to the clipboard.
@@ -169,7 +182,10 @@ private:
     Pos ByRows(long long rows, bool* upstream) const;
     void Relayout();
     void UpdateMetrics();
-    void SetTop(long long row, bool paint);
+    // `bars`: the scroll bars follow at once (a paced frame sets them later).
+    void SetTop(long long row, bool paint, bool bars = true);
+    // The due frame of a flood.
+    void PaintPaced();
     void SyncBars();
     // The place nearest to a point; `upstream` when it is drawn at the end
     // of its row rather than the start of the next.
@@ -198,6 +214,10 @@ private:
     std::unordered_map<long long, std::vector<long long>> wraps_;
     bool caretUpstream_ = false;
     QTimer autoScroll_;          // a drag held past the top or bottom
+    QTimer pace_;                // the next frame of a flood
+    QElapsedTimer floodFrame_;   // since the last frame of a flood was asked for
+    bool barsStale_ = false;     // the scroll bars wait for the paced frame
+    int floodFrameMs_ = FloodFrameMs;
     QPoint dragPoint_;
     bool wrap_ = true;
     int columns_ = 80;           // cells in a row while wrapping

@@ -41,6 +41,7 @@ CStampMargin::CStampMargin(CVideoScreen* screen) : QWidget(screen), screen_(scre
     hide();
     connect(screen_, &CVideoScreen::Appended, this, &CStampMargin::Sync);
     connect(screen_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CStampMargin::Sync);
+    connect(screen_, &CScreenView::FramePaced, this, &CStampMargin::Sync);
     screen_->installEventFilter(this);
     screen_->viewport()->installEventFilter(this);
 }
@@ -82,7 +83,8 @@ void CStampMargin::Place()
 
 void CStampMargin::Sync()
 {
-    if (!shown_)
+    // A flood's rows are drawn with the text's paced frame.
+    if (!shown_ || screen_->FramePending())
         return;
     const long long top = screen_->TopRow();
     const long long total = screen_->TotalRows();

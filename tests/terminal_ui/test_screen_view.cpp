@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QWindow>
 #include <QTest>
 
@@ -328,4 +329,80 @@ TEST(ScreenView, RowsClearWhatWasDrawnInThemBefore)
             lit += image.pixelColor(origin + QPoint(x, y)) != QColor(Qt::black) ? 1 : 0;
     }
     EXPECT_GT(lit, page * 10);
+}
+
+namespace {
+
+// Whether the window (its backing store) shows what the screen holds now.
+bool StoreShowsTheText(CVideoScreen& screen)
+{
+    QWindow* window = screen.windowHandle();
+    const QImage store = window->screen()->grabWindow(window->winId()).toImage();
+    const QRect area(screen.viewport()->mapTo(&screen, QPoint(0, 0)), screen.viewport()->size());
+    const QImage fresh = screen.viewport()->grab().toImage().convertToFormat(store.format());
+    return store.copy(area) == fresh;
+}
+
+QString Pages(CVideoScreen& screen, int pages, const QString& tag)
+{
+    QString many;
+    for (int i = 0; i < pages * screen.PageRows(); ++i)
+        many += QStringLiteral("%1 %2\r").arg(tag).arg(i);
+    return many;
+}
+
+} // namespace
+
+TEST(ScreenView, AFloodIsDrawnOncePerFrameTimeAndEndsOnItsLastText)
+{
+    ShownScreen shown;
+    CVideoScreen& screen = shown.screen;
+    for (int i = 0; i < 3 * screen.PageRows(); ++i)
+        Append(screen, QStringLiteral("history %1\r").arg(i));
+    Settle();
+    PaintSpy view(screen.viewport());
+    screen.SetFloodFrameMs(600000);
+    // The first page-replacing poll is drawn at once; the ones after it
+    // within the frame time wait for one frame that shows them all.
+    Append(screen, Pages(screen, 2, QStringLiteral("first")));
+    Settle();
+    ASSERT_EQ(view.rects.size(), 1u);
+    Append(screen, Pages(screen, 2, QStringLiteral("second")));
+    Append(screen, Pages(screen, 2, QStringLiteral("third")));
+    ASSERT_TRUE(screen.FramePending());
+    Settle();
+    ASSERT_EQ(view.rects.size(), 1u);
+    EXPECT_FALSE(StoreShowsTheText(screen));
+    // The frame falls due.
+    screen.SetFloodFrameMs(CScreenView::FloodFrameMs);
+    QSignalSpy paced(&screen, &CScreenView::FramePaced);
+    ASSERT_TRUE(paced.wait(10000));
+    ASSERT_TRUE(WaitFor([&] { return view.rects.size() == 2; }));
+    Settle();
+    EXPECT_EQ(view.rects.back(), screen.viewport()->rect());
+    EXPECT_TRUE(StoreShowsTheText(screen));
+    EXPECT_TRUE(screen.EndInView());
+    // The scroll bar caught up with the text.
+    EXPECT_EQ(screen.verticalScrollBar()->value(), screen.TopRow());
+    EXPECT_EQ(screen.verticalScrollBar()->maximum(), screen.TotalRows() - screen.PageRows());
+}
+
+TEST(ScreenView, ScrollingWhileAFloodFrameIsDueDrawsTheTextNotTheOldRows)
+{
+    ShownScreen shown;
+    CVideoScreen& screen = shown.screen;
+    screen.SetFloodFrameMs(600000);  // the frame is only ever due here
+    Append(screen, Pages(screen, 3, QStringLiteral("old")));
+    Settle();
+    Append(screen, Pages(screen, 3, QStringLiteral("new")));
+    ASSERT_TRUE(screen.FramePending());
+    Settle();
+    EXPECT_FALSE(StoreShowsTheText(screen));
+    // Three rows up on the scroll bar: a blit would move the old page.
+    for (int i = 0; i < 3; ++i)
+        screen.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Settle();
+    EXPECT_FALSE(screen.FramePending());
+    EXPECT_TRUE(StoreShowsTheText(screen));
+    EXPECT_EQ(screen.verticalScrollBar()->value(), screen.TopRow());
 }
