@@ -1,18 +1,23 @@
-// keyloom-at write --all works on the ports at once: a port whose server
-// does not answer (its connect waits out its 3 s limit) does not hold up a
-// device on the next port, yet the lines still come in port order and the
-// summary is the one a port-by-port run gives.
+// keyloom-at works on the ports at once: for write --all, a port whose
+// server does not answer (its connect waits out its 3 s limit) does not hold
+// up a device on the next port, yet the lines still come in port order and
+// the summary is the one a port-by-port run gives; a search (find, read)
+// asks every port together and still takes the device the port-by-port
+// search would take.
 #include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 #include "tools/keyloom_sim/KeyloomSimulator.h"
 #include "wedge_setup/core/DeviceBlocks.h"
 #include "wedge_setup/core/SetupFile.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,7 +31,7 @@ namespace {
 struct Device {
     PtyPair line;
     sim::KeyloomSimulator sim;
-    Device()
+    explicit Device(sim::Options options = {}) : sim(std::move(options))
     {
         fcntl(line.Master(), F_SETFD, FD_CLOEXEC);
         fcntl(line.Slave(), F_SETFD, FD_CLOEXEC);
@@ -86,6 +91,122 @@ TEST(KeyloomAtParallel, ASlowPortDoesNotHoldUpTheNextAndTheOutputKeepsPortOrder)
                                   "COM4: setup sent and verified (1 setting changed)\n"
                                   "Keyloom AT set up on 1 port: COM4\n"));
     EXPECT_EQ(device.sim.Blocks(), setup);
+}
+
+// A network port whose server takes the connection and never answers; it
+// tells whether the client has let go of it yet.
+class MuteServer {
+public:
+    MuteServer()
+    {
+        listener_ = ListenOnLoopback(4, port_);
+        thread_ = std::thread([this] {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            connected_ = true;
+            char buffer[256];
+            while (read(client, buffer, sizeof buffer) > 0) {
+            }
+            close(client);
+            closed_ = true;
+        });
+    }
+    ~MuteServer()
+    {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+    bool Connected() const { return connected_; }
+    bool Closed() const { return closed_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> closed_{false};
+};
+
+sim::Options Serial(const std::string& number)
+{
+    sim::Options options;
+    options.serialNumber = number;
+    return options;
+}
+
+struct FindRun {
+    int code = -1;
+    QString out;
+    QString err;
+    bool heardWhileMuteOpen = false;  // the watched device asked before the mute port was let go
+};
+
+FindRun Find(const Device& watched, const MuteServer& mute)
+{
+    FindRun run;
+    QProcess tool;
+    tool.start(QStringLiteral(KEYLOOM_AT), {QStringLiteral("find")});
+    if (!tool.waitForStarted(10000))
+        return run;
+    for (int i = 0; i < 1200 && tool.state() != QProcess::NotRunning; ++i) {
+        if (!run.heardWhileMuteOpen && watched.Heard("<V") && !mute.Closed())
+            run.heardWhileMuteOpen = true;
+        tool.waitForFinished(10);
+    }
+    tool.waitForFinished(60000);
+    run.code = tool.exitCode();
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+TEST(KeyloomAtParallel, FindAsksEveryPortAtOnceAndTakesTheDeviceTheSearchWouldTake)
+{
+    TempDir home;
+    ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
+    ScopedEnv homeEnv("HOME", home.Path());
+    TestPortMap map;
+    MuteServer mute;
+    Device first(Serial("KA00004 "));
+    Device second(Serial("KA00006 "));
+    map.Link(2, mute.Url());
+    map.Link(4, first.line.SlavePath());
+    map.Link(6, second.line.SlavePath());
+
+    // No port remembered: the lowest port that answers, found while COM2
+    // still waited for its answer; COM6 was asked too.
+    const FindRun run = Find(first, mute);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Keyloom AT found on COM4 @ 9600-N-8-1\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Serial number = KA00004"))) << run.out.toStdString();
+    EXPECT_TRUE(mute.Connected());
+    EXPECT_TRUE(run.heardWhileMuteOpen) << "COM4 was asked only after COM2 gave up";
+    EXPECT_TRUE(second.Heard("<V"));
+    // Only the device found is read.
+    EXPECT_TRUE(first.Heard("<#V"));
+    EXPECT_FALSE(second.Heard("<#V"));
+
+    // The port remembered is asked alone first, as the setup utility does:
+    // the other ports hear nothing.
+    const QString profile = QString::fromStdString(home.File("config")) + QStringLiteral("/Velmora Systems/Keyloom AT Setup.conf");
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << profile.toStdString();
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    ASSERT_TRUE(text.contains(QStringLiteral("LastPort=4"))) << text.toStdString();
+    text.replace(QStringLiteral("LastPort=4"), QStringLiteral("LastPort=6"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+    first.sim.ClearTranscript();
+    second.sim.ClearTranscript();
+    const FindRun again = Find(second, mute);
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.startsWith(QStringLiteral("Keyloom AT found on COM6 @ 9600-N-8-1\n"))) << again.out.toStdString();
+    EXPECT_FALSE(first.Heard("<V"));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include <thread>
+
 namespace velmora::keyloom::cli {
 
 using velmora::serial::OpenError;
@@ -116,18 +118,72 @@ bool DeviceAccess::Find(int port)
     failure_ = {};
     ui_.Take();
     link_.ListInstalledPorts();
+    bool found = false;
     if (port == 0) {
         link_.UpdateSearchPorts();
+        found = Search();
     } else {
         // Only the named port, whatever the profile selects; the profile's
         // port choice is left as it is.
         link_.SearchPorts.fill(0);
         link_.SearchPorts[static_cast<size_t>(port - 1)] = 1;
+        found = Search();
     }
-    if (!link_.FindDevice())
+    if (!found)
         return FailSearch();
     ui_.Take();
     return true;
+}
+
+// The setup utility's search with its ports asked at once: the port the
+// device was last found on alone first, as there; then every searched port
+// on a link and a thread of its own, so empty ports wait out their time-outs
+// together instead of one after the other. The device chosen is the one the
+// one-by-one search would find (the lowest port that answers); the ports
+// after it have heard the question too, as they would have with no device
+// before them.
+bool DeviceAccess::Search()
+{
+    if (link_.TryLastPort())
+        return true;
+    if (!link_.PrepareSearch())
+        return false;
+    std::vector<int> ports;
+    for (int n = 1; n <= velmora::serial::MaxPorts; ++n) {
+        if (link_.SearchPorts[static_cast<size_t>(n - 1)] == 1)
+            ports.push_back(n);
+    }
+    struct Probe {
+        bool answered = false;
+        std::vector<std::pair<int, OpenError>> unopened;
+    };
+    std::vector<Probe> probes(ports.size());
+    {
+        std::vector<std::thread> threads;
+        threads.reserve(ports.size());
+        for (size_t i = 0; i < ports.size(); ++i) {
+            threads.emplace_back([this, &probes, &ports, i] {
+                CliLinkUi quiet;
+                CSerial_Com probe(quiet);
+                probe.Timing = link_.Timing;
+                probes[i].answered = probe.ProbePort(ports[i]);
+                probes[i].unopened = probe.UnopenedPorts;
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+    }
+    // The port that answered is opened again on this link (the probe's link
+    // has closed it); a device gone meanwhile leaves the next one.
+    for (size_t i = 0; i < ports.size(); ++i) {
+        link_.UnopenedPorts.insert(link_.UnopenedPorts.end(), probes[i].unopened.begin(), probes[i].unopened.end());
+        if (probes[i].answered && link_.ProbePort(ports[i])) {
+            link_.SaveLastPort();
+            return true;
+        }
+    }
+    ui_.ShowMessage(link::NotFoundMessage(ports));
+    return false;
 }
 
 bool DeviceAccess::Read(SetupBlocks& blocks)

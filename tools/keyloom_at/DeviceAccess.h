@@ -70,6 +70,7 @@ public:
 
 private:
     void CloseForNextStep();
+    bool Search();
     bool Fail(int code, const QStringList& ownLines = {});
     bool FailSearch();
     bool FailOpen();

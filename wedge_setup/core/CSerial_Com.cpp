@@ -201,7 +201,7 @@ void CSerial_Com::SaveLastPort()
     Profile().setValue(QString::fromLatin1(LastPortKey), DevicePort);
 }
 
-bool CSerial_Com::FindDevice()
+bool CSerial_Com::TryLastPort()
 {
     Connected = 0;
     UnopenedPorts.clear();
@@ -217,8 +217,25 @@ bool CSerial_Com::FindDevice()
         if (opened && Identify())
             return true;
     }
+    return false;
+}
 
-    WaitCursor wait(ui_);
+bool CSerial_Com::ProbePort(int port)
+{
+    if (!OpenAt(port)) {
+        UnopenedPorts.emplace_back(port, Engine.LastOpenError());
+        return false;
+    }
+    if (Identify()) {
+        DevicePort = port;
+        return true;
+    }
+    Engine.Close();
+    return false;
+}
+
+bool CSerial_Com::PrepareSearch()
+{
     Engine.Close();
     if (TerminalReleased == 0)
         ReleaseTerminalPort();
@@ -226,26 +243,29 @@ bool CSerial_Com::FindDevice()
     bool any = false;
     for (int flag : SearchPorts)
         any = any || flag == 1;
-    if (!any) {
+    if (!any)
         ui_.ShowMessage(QString::fromLatin1(link::NoPortsMessage));
+    return any;
+}
+
+bool CSerial_Com::FindDevice()
+{
+    if (TryLastPort())
+        return true;
+
+    WaitCursor wait(ui_);
+    if (!PrepareSearch())
         return false;
-    }
 
     std::vector<int> checked;
     for (int n = 1; n <= MaxPorts; ++n) {
         if (SearchPorts[static_cast<size_t>(n - 1)] != 1)
             continue;
         checked.push_back(n);
-        if (!OpenAt(n)) {
-            UnopenedPorts.emplace_back(n, Engine.LastOpenError());
-            continue;
-        }
-        if (Identify()) {
-            DevicePort = n;
+        if (ProbePort(n)) {
             SaveLastPort();
             return true;
         }
-        Engine.Close();
     }
     ui_.ShowMessage(link::NotFoundMessage(checked));
     return false;

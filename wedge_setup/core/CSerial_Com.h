@@ -102,6 +102,17 @@ public:
     void ListInstalledPorts();
     void UpdateSearchPorts();
     bool FindDevice();
+    // The steps of FindDevice, for a caller that searches the ports its own
+    // way. TryLastPort: the port the device was last found on, when it is
+    // searched (left open when the device answers there). PrepareSearch:
+    // closes the port and has the terminals let go of theirs; false, after
+    // the message, when no port is to be searched. ProbePort: opens `port`
+    // and asks for the device, left open when it answers (DevicePort then
+    // names it); a port that does not open joins UnopenedPorts. It shows
+    // nothing, so probes may run on several links at once.
+    bool TryLastPort();
+    bool PrepareSearch();
+    bool ProbePort(int port);
     bool Identify();
     bool WaitForAck(unsigned ms);
     bool OpenDevicePort();
