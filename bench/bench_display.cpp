@@ -15,6 +15,17 @@
 // BENCH_NO_ARRIVAL_TIMES=1 turns the engine's arrival stamping off;
 // BENCH_CAPTURE=raw|text|hex runs a capture to a file meanwhile;
 // BENCH_TIMESTAMPS=1 shows the screen's timestamp margin.)
+//
+// BM_Paired: what a feature adds to BM_Stream's CPU, measured in one run
+// whose phases alternate with and without it (off, on, on, off, ...), so
+// that the machine's drift weighs on both alike. BENCH_PAIR names the
+// feature: raw, text or hex (a capture of that format), stamps (the
+// timestamp margin), stamps+text (both), none (the two halves alike: what
+// the method itself reads into a ratio); BENCH_PAIR_PHASES (8) phases of
+// BENCH_PAIR_SECONDS (6) each, the first second after each switch not
+// counted, with the history full from the start; BENCH_PAIR_FILE names the
+// capture's file (e.g. /dev/null, to leave the disk out).
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb BENCH_PAIR=raw build/bin/bench_display --benchmark_filter=Paired
 #include "terminal/capture/CaptureUi.h"
 #include "terminal/ui/CLorvexApp.h"
 #include "terminal/ui/CMainFrame.h"
@@ -33,12 +44,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <time.h>
 
 using namespace velmora;
@@ -243,7 +256,104 @@ void BM_Stream(benchmark::State& state)
                    std::to_string(screen->window()->width()) + "x" + std::to_string(screen->window()->height()));
 }
 
+double ThreadCpuSeconds(std::thread& thread)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0)
+        return 0;
+    return CpuSeconds(clock);
+}
+
+void BM_Paired(benchmark::State& state)
+{
+    const int rate = static_cast<int>(state.range(0));
+    const QString feature = qEnvironmentVariable("BENCH_PAIR", QStringLiteral("raw"));
+    const int phases = qEnvironmentVariableIsSet("BENCH_PAIR_PHASES") ? qEnvironmentVariableIntValue("BENCH_PAIR_PHASES") : 8;
+    const int phaseSeconds = qEnvironmentVariableIsSet("BENCH_PAIR_SECONDS") ? qEnvironmentVariableIntValue("BENCH_PAIR_SECONDS") : 6;
+    Harness& h = *g_harness;
+    CVideoScreen* screen = h.view->CommScreen();
+    StampUi* stamps = h.app->MainFrame->findChild<StampUi*>();
+    capture::CaptureUi* capture = h.app->MainFrame->Capture();
+    const bool wantsStamps = feature.contains(QLatin1String("stamps"));
+    const QString format = feature == QLatin1String("none") ? QString() : QString(feature).remove(QLatin1String("stamps")).remove(u'+');
+    auto setFeature = [&](bool on) {
+        if (wantsStamps && stamps)
+            stamps->ShowAction()->setChecked(on);
+        if (format.isEmpty())
+            return;
+        if (on) {
+            capture::CaptureOptions options;
+            options.path = qEnvironmentVariable("BENCH_PAIR_FILE", QString::fromStdString(h.home.File("paired.log")));
+            options.format = format == QLatin1String("raw")   ? capture::CaptureFormat::Raw
+                             : format == QLatin1String("hex") ? capture::CaptureFormat::HexDump
+                                                              : capture::CaptureFormat::Text;
+            capture->Start(options);
+        } else {
+            capture->Capture().Stop();
+        }
+    };
+    auto spin = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const std::vector<unsigned char> stream = GaugeStream(static_cast<size_t>(rate) * static_cast<size_t>(phases * phaseSeconds + 3));
+    for (auto _ : state) {
+        // A full history, as after a while of streaming: what a poll costs
+        // no longer changes as the history grows.
+        screen->Clear();
+        Fill(screen, true, 81LL * CVideoScreen::DefaultHistoryLines + 400000);
+        setFeature(false);
+        h.view->Session().StartPolling();
+        spin(1000);
+        std::atomic<bool> done{false};
+        std::thread device([&] {
+            const size_t tick = static_cast<size_t>(rate) / 100;
+            auto next = std::chrono::steady_clock::now();
+            for (size_t at = 0; at < stream.size() && !done; at += tick) {
+                const size_t n = std::min(tick, stream.size() - at);
+                h.pty.Send(std::vector<unsigned char>(stream.begin() + static_cast<long>(at),
+                                                      stream.begin() + static_cast<long>(at + n)));
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+        });
+        double cpu[2] = {0, 0};
+        double wall[2] = {0, 0};
+        for (int p = 0; p < phases; ++p) {
+            // off on on off off on on off ...
+            const bool on = ((p + 1) / 2) % 2 == 1;
+            setFeature(on);
+            spin(1000);
+            const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - ThreadCpuSeconds(device);
+            const auto wall0 = std::chrono::steady_clock::now();
+            spin((phaseSeconds - 1) * 1000);
+            const double phaseCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - ThreadCpuSeconds(device) - cpu0;
+            const double phaseWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+            cpu[on] += phaseCpu;
+            wall[on] += phaseWall;
+            std::fprintf(stderr, "phase %d %s %.2f ms/s\n", p, on ? "on " : "off", 1000.0 * phaseCpu / phaseWall);
+        }
+        done = true;
+        device.join();
+        setFeature(false);
+        h.view->Session().StopPolling();
+        state.SetIterationTime(wall[0] + wall[1]);
+        state.counters["off_ms_per_s"] = 1000.0 * cpu[0] / wall[0];
+        state.counters["on_ms_per_s"] = 1000.0 * cpu[1] / wall[1];
+        state.counters["ratio"] = (cpu[1] / wall[1]) / (cpu[0] / wall[0]);
+    }
+    state.SetLabel(feature.toStdString() + " " + QGuiApplication::platformName().toStdString());
+}
+
 } // namespace
+
+BENCHMARK(BM_Paired)
+    ->ArgNames({"rate"})
+    ->Arg(11520)->Arg(80000)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_Stream)
     ->ArgNames({"rate"})

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,8 @@ void CaptureWriter::Append(const QByteArray& bytes)
         } else {
             queue_.push_back(bytes);
             queued_ += bytes.size();
+            if (!idle_ && queued_ < BatchBytes)
+                return;  // the worker takes it with its next write
         }
     }
     wake_.notify_one();
@@ -87,17 +90,26 @@ void CaptureWriter::Fail(const QString& cause)
 
 void CaptureWriter::Run()
 {
+    auto due = std::chrono::steady_clock::now();
     for (;;) {
         QByteArray block;
         {
             std::unique_lock lock(lock_);
+            idle_ = true;
             wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            idle_ = false;
+            // Blocks that come until the next write is due join it.
+            wake_.wait_until(lock, due, [this] { return closing_ || queued_ >= BatchBytes; });
             if (queue_.empty() || failed_)
                 return;  // closing, and everything was written
             block = std::move(queue_.front());
             queue_.pop_front();
-            queued_ -= block.size();
+            for (const QByteArray& more : queue_)
+                block += more;
+            queue_.clear();
+            queued_ = 0;
         }
+        due = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteEveryMs);
         for (qsizetype done = 0; done < block.size();) {
             const ssize_t n = ::write(fd_, block.constData() + done, static_cast<size_t>(block.size() - done));
             if (n < 0 && errno == EINTR)

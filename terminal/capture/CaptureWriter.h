@@ -1,7 +1,9 @@
 // Appends blocks to one capture file on a worker thread of its own, in the
-// order they were given, each as soon as it comes (so a killed program
-// leaves everything handed over up to the last poll). The caller's thread
-// only queues: a slow or hung disk never holds it. A failed write stops the
+// order they were given. A block that comes after a quiet spell is written
+// at once; while blocks keep coming, those of WriteEveryMs go in one write
+// (a write call costs far more than its bytes), so a killed program loses
+// at most that much. The caller's thread only queues, and wakes the worker
+// only when it waits for work: a slow or hung disk never holds it. A failed write stops the
 // writer and reports a message naming the file and the cause (Failed is
 // emitted on the worker thread; connect with a queued or auto connection).
 #pragma once
@@ -24,6 +26,9 @@ public:
     // More than this waiting for a disk that does not take it stops the
     // capture instead of eating the memory.
     static constexpr qint64 MaxQueuedBytes = 256LL * 1024 * 1024;
+    static constexpr int WriteEveryMs = 100;
+    // So much waiting is written without waiting for the time.
+    static constexpr qint64 BatchBytes = 1024 * 1024;
 
     explicit CaptureWriter(QObject* parent = nullptr);
     ~CaptureWriter() override;
@@ -57,6 +62,7 @@ private:
     std::deque<QByteArray> queue_;
     qint64 queued_ = 0;
     bool closing_ = false;
+    bool idle_ = false;  // the worker waits for blocks
     std::atomic<bool> failed_{false};
     std::atomic<qint64> size_{0};
 };

@@ -1,6 +1,6 @@
 // A capture whose program is killed (SIGKILL) keeps what it was handed: the
-// writer puts every poll's bytes into the file at once, so nothing waits in
-// the program for a later flush.
+// writer puts the bytes into the file within a tenth of a second, with no
+// flush at the end to wait for.
 #include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
