@@ -26,7 +26,7 @@ public:
     // More than this waiting for a disk that does not take it stops the
     // capture instead of eating the memory.
     static constexpr qint64 MaxQueuedBytes = 256LL * 1024 * 1024;
-    static constexpr int WriteEveryMs = 100;
+    static constexpr int WriteEveryMs = 200;
     // So much waiting is written without waiting for the time.
     static constexpr qint64 BatchBytes = 1024 * 1024;
 

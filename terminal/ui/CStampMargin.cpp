@@ -2,12 +2,15 @@
 
 #include "terminal/ui/CVideoScreen.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGlyphRun>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -54,6 +57,7 @@ int CStampMargin::WidthFor() const
 void CStampMargin::SetFormat(capture::StampFormat format)
 {
     formatter_.SetFormat(format);
+    ForgetDrawn();
     if (shown_) {
         screen_->SetLeftMargin(WidthFor());
         Place();
@@ -68,11 +72,18 @@ void CStampMargin::SetShown(bool shown)
     setVisible(shown);
     // Beneath whatever is shown over the screen in the text's place (the hex view).
     lower();
+    ForgetDrawn();
     if (shown) {
         Place();
         drawnTop_ = -1;
         update();
     }
+}
+
+void CStampMargin::Request(const QRect& rows)
+{
+    requested_ |= rows;
+    update(rows);
 }
 
 void CStampMargin::Place()
@@ -91,19 +102,23 @@ void CStampMargin::Sync()
     const long long first = screen_->Lines().FirstId();
     const int h = screen_->RowHeight();
     if (first != drawnFirst_ || h != drawnHeight_ || drawnTop_ < 0) {
-        update();
+        Request(rect());
     } else {
         if (top != drawnTop_) {
             const long long d = drawnTop_ - top;
-            if (std::llabs(d) * h < height())
+            if (std::llabs(d) * h < height()) {
+                // Whether Qt blits or repaints is its own choice: the rows
+                // are drawn whole afterwards.
                 scroll(0, static_cast<int>(d * h));
-            else
-                update();
+                ForgetDrawn();
+                requested_ = rect();
+            } else
+                Request(rect());
         }
         // From the row that was last on, new lines may have come.
         const long long from = std::min(drawnTotal_, total) - 1 - top;
         if (from * h < height())
-            update(0, static_cast<int>(std::max(0LL, from) * h), width(), height());
+            Request(QRect(0, static_cast<int>(std::max(0LL, from) * h), width(), height()));
     }
     drawnTop_ = top;
     drawnTotal_ = total;
@@ -167,38 +182,74 @@ void CStampMargin::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.fillRect(area, screen_->Background());
+    const int h = screen_->RowHeight();
+    const qreal cell = screen_->CellWidth();
+    // On the window's backing store the rows keep what was drawn; painted
+    // anywhere else (a grab), everything is drawn.
+    QBackingStore* store = backingStore();
+    const bool onStore = store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+    const size_t rowsShown = static_cast<size_t>(height() / h + 1);
+    // A paint this margin did not ask for (something else was drawn over
+    // it) leaves the rows unknown.
+    const bool asked = (event->region() - requested_).isEmpty();
+    requested_ = QRegion();
+    if (!onStore || !asked || store->size() != storeSize_ || drawnRows_.size() != rowsShown) {
+        if (onStore)
+            storeSize_ = store->size();
+        drawnRows_.assign(rowsShown, QByteArray(1, '\0'));
+    }
     painter.setPen(StampColour);
     UpdateGlyphs();
-    const int h = screen_->RowHeight();
     const int ascent = QFontMetrics(screen_->font()).ascent();
-    const qreal cell = screen_->CellWidth();
     const long long top = screen_->TopRow();
-    // All rows' stamps as one run of glyphs.
+    const QColor background = screen_->Background();
+    // All rows' changed characters as one run of glyphs.
     QList<quint32> indexes;
     QList<QPointF> positions;
     QByteArray text;
-    for (int r = area.top() / h; r <= area.bottom() / h; ++r) {
+    for (int r = std::max(0, area.top() / h); r <= area.bottom() / h; ++r) {
         const long long row = top + r;
-        if (row >= screen_->TotalRows())
-            break;
-        const auto [first, sub] = screen_->RowLine(row);
-        if (sub != 0)
-            continue;
-        const capture::LineStamp* stamp = screen_->Stamps().At(first);
-        if (!stamp)
-            continue;
         text.clear();
-        formatter_.AppendTo(text, stamp->time, screen_->Stamps().PreviousOf(first));
+        if (row < screen_->TotalRows()) {
+            const auto [first, sub] = screen_->RowLine(row);
+            const capture::LineStamp* stamp = sub == 0 ? screen_->Stamps().At(first) : nullptr;
+            if (stamp)
+                formatter_.AppendTo(text, stamp->time, screen_->Stamps().PreviousOf(first));
+        }
+        const QRect rowRect(0, r * h, width(), h);
+        const size_t index = static_cast<size_t>(r);
+        QByteArray& old = drawnRows_[std::min(index, drawnRows_.size() - 1)];
+        // A row wholly in the region and drawn before keeps its equal
+        // leading characters.
+        const bool known = onStore && index < drawnRows_.size() && (event->region() & rowRect) == QRegion(rowRect & rect()) &&
+                           (old.isEmpty() || old.front() != '\0');
+        qsizetype same = 0;
+        if (known) {
+            const qsizetype common = std::min(old.size(), text.size());
+            while (same < common && old[same] == text[same])
+                ++same;
+            if (same == old.size() && same == text.size())
+                continue;  // the row shows this already
+        }
+        // From the character before the first that differs: a glyph may
+        // reach a pixel into its neighbour's cell.
+        same = std::max<qsizetype>(0, same - 1);
+        const int fromX = same == 0 ? 0 : 2 + static_cast<int>(std::floor(same * cell));
+        painter.fillRect(QRect(fromX, r * h, width() - fromX, h) & area, background);
         if (!rawFont_.isValid()) {
-            painter.setFont(screen_->font());
-            painter.drawText(2, r * h + ascent, QString::fromLatin1(text));
-            continue;
+            if (!text.isEmpty()) {
+                painter.setFont(screen_->font());
+                painter.drawText(2, r * h + ascent, QString::fromLatin1(text));
+            }
+            same = 0;
+        } else {
+            for (qsizetype i = same; i < text.size(); ++i) {
+                indexes.append(glyphs_[static_cast<size_t>(text[i] & 0x7F)]);
+                positions.append(QPointF(2 + static_cast<qreal>(i) * cell, r * h + ascent));
+            }
         }
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            indexes.append(glyphs_[static_cast<size_t>(text[i] & 0x7F)]);
-            positions.append(QPointF(2 + static_cast<qreal>(i) * cell, r * h + ascent));
-        }
+        if (onStore && index < drawnRows_.size())
+            old = (event->region() & rowRect) == QRegion(rowRect & rect()) ? text : QByteArray(1, '\0');
     }
     if (!indexes.isEmpty()) {
         QGlyphRun run;

@@ -6,7 +6,9 @@
 
 #include "terminal/capture/CaptureStamps.h"
 
+#include <QByteArray>
 #include <QFont>
+#include <QRegion>
 #include <QRawFont>
 #include <QWidget>
 
@@ -44,7 +46,20 @@ private:
     // Glyphs of the screen's font looked up once: a paint needs no shaping.
     void UpdateGlyphs();
 
+    // Rows of the backing store: the stamp each shows (empty: background),
+    // so that a new stamp paints only the characters where it differs
+    // from the old (in a flood, rows differ in their last digits).
+    // Forgotten whenever the store may hold something else (a blit, a
+    // paint not asked for here, another size).
+    void ForgetDrawn() { drawnRows_.clear(); }
+    // Asks for rows to be painted; what was asked is known to be this
+    // margin's own paint.
+    void Request(const QRect& rows);
+
     CVideoScreen* screen_;
+    std::vector<QByteArray> drawnRows_;
+    QSize storeSize_;
+    QRegion requested_;
     capture::StampFormatter formatter_;
     bool shown_ = false;
     long long drawnTop_ = -1;

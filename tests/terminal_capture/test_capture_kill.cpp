@@ -1,5 +1,5 @@
 // A capture whose program is killed (SIGKILL) keeps what it was handed: the
-// writer puts the bytes into the file within a tenth of a second, with no
+// writer puts the bytes into the file within a fifth of a second, with no
 // flush at the end to wait for.
 #include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"

@@ -17,6 +17,9 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -351,3 +354,48 @@ TEST(ScreenStamps, AQuietTimeOnTheLineStartsANewLineOnlyWhenChosen)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the window (its backing store) shows in the margin what the margin
+// draws when it draws everything afresh.
+bool StoreShowsTheStamps(CStampMargin* margin)
+{
+    QWindow* window = margin->window()->windowHandle();
+    const QImage store = window->screen()->grabWindow(window->winId()).toImage();
+    const QRect area(margin->mapTo(margin->window(), QPoint(0, 0)), margin->size());
+    const QImage fresh = margin->grab().toImage().convertToFormat(store.format());
+    return store.copy(area) == fresh;
+}
+
+} // namespace
+
+TEST(ScreenStamps, TheMarginRedrawsOnlyWhatChangedYetShowsEveryStampRight)
+{
+    OpenTerminal t;
+    ASSERT_TRUE(t.run->started);
+    ASSERT_TRUE(t.run->view->Session().IsOpen());
+    StampUi* ui = Stamps(*t.run);
+    ui->ShowAction()->trigger();
+    CStampMargin* margin = ui->Margin();
+    const int page = t.Screen()->PageRows();
+    // Floods and trickles in turn, each in parts a few milliseconds apart,
+    // so that rows' stamps share their first characters and differ in the
+    // last ones.
+    int n = 0;
+    for (int round = 0; round < 6; ++round) {
+        const int lines = round % 2 == 0 ? 3 * page : 2;
+        for (int part = 0; part < 3; ++part) {
+            std::string chunk;
+            for (int i = 0; i < lines / 3 + 1; ++i)
+                chunk += "line " + std::to_string(n++) + "\r\n";
+            t.device.Send(chunk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        }
+        const std::string last = "line " + std::to_string(n - 1);
+        ASSERT_TRUE(WaitFor([&] { return t.Shows(last) && !t.Screen()->FramePending(); }, 10000)) << round;
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(StoreShowsTheStamps(margin)) << "round " << round;
+    }
+}
