@@ -185,9 +185,13 @@ TEST(KeyloomAtParallel, FindAsksEveryPortAtOnceAndTakesTheDeviceTheSearchWouldTa
     EXPECT_TRUE(mute.Connected());
     EXPECT_TRUE(run.heardWhileMuteOpen) << "COM4 was asked only after COM2 gave up";
     EXPECT_TRUE(second.Heard("<V"));
-    // Only the device found is read.
+    // Only the device found is read; the other is left echoing, as the
+    // identification found it.
     EXPECT_TRUE(first.Heard("<#V"));
     EXPECT_FALSE(second.Heard("<#V"));
+    const auto heard = second.sim.Transcript();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "<$:E1");
 
     // The port remembered is asked alone first, as the setup utility does:
     // the other ports hear nothing.

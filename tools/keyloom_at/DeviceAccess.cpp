@@ -141,7 +141,7 @@ bool DeviceAccess::Find(int port)
 // together instead of one after the other. The device chosen is the one the
 // one-by-one search would find (the lowest port that answers); the ports
 // after it have heard the question too, as they would have with no device
-// before them.
+// before them, and a device among them has its echo turned back on.
 bool DeviceAccess::Search()
 {
     if (link_.TryLastPort())
@@ -168,6 +168,10 @@ bool DeviceAccess::Search()
                 probe.Timing = link_.Timing;
                 probes[i].answered = probe.ProbePort(ports[i]);
                 probes[i].unopened = probe.UnopenedPorts;
+                // Identify turned the device's echo off; whichever device is
+                // taken is asked again on this link below.
+                if (probes[i].answered)
+                    probe.EndProbe();
             });
         }
         for (auto& thread : threads)

@@ -234,6 +234,13 @@ bool CSerial_Com::ProbePort(int port)
     return false;
 }
 
+void CSerial_Com::EndProbe()
+{
+    if (Engine.IsOpen())
+        Send(cmd::EchoOn);
+    Disconnect(0);
+}
+
 bool CSerial_Com::PrepareSearch()
 {
     Engine.Close();

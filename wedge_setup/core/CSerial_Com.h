@@ -113,6 +113,9 @@ public:
     bool TryLastPort();
     bool PrepareSearch();
     bool ProbePort(int port);
+    // Ends a probe whose device answered but is not the one taken: echo
+    // back on, as every sequence leaves the device, then the port closed.
+    void EndProbe();
     bool Identify();
     bool WaitForAck(unsigned ms);
     bool OpenDevicePort();
