@@ -77,15 +77,12 @@ constexpr int NetPort = 7;
 
 TEST(KeyloomAtNetwork, FindReadAndWriteThroughSer2netAsOnALocalPort)
 {
-    TempDir home;
-    ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
-    ScopedEnv homeEnv("HOME", home.Path());
-    TestPortMap map;
+    PrivateHome at;
     Device local;
     Device remote;
     Ser2netServer server(remote.line.SlavePath());
-    map.Link(LocalPort, local.line.SlavePath());
-    map.Link(NetPort, server.Url());
+    at.map.Link(LocalPort, local.line.SlavePath());
+    at.map.Link(NetPort, server.Url());
     local.sim.SetBlocks(SiteSetup());
     remote.sim.SetBlocks(SiteSetup());
 
@@ -93,8 +90,8 @@ TEST(KeyloomAtNetwork, FindReadAndWriteThroughSer2netAsOnALocalPort)
     ASSERT_EQ(found.code, 0) << found.err.toStdString() << server.Log();
     EXPECT_TRUE(found.out.startsWith(QStringLiteral("Keyloom AT found on COM7 @ 9600-N-8-1\n"))) << found.out.toStdString();
 
-    const std::string localFile = home.File("local.KLom_AT");
-    const std::string remoteFile = home.File("remote.KLom_AT");
+    const std::string localFile = at.home.File("local.KLom_AT");
+    const std::string remoteFile = at.home.File("remote.KLom_AT");
     const ToolRun readLocal = Tool({ "read", QString::fromStdString(localFile), "--port", QString::number(LocalPort) });
     ASSERT_EQ(readLocal.code, 0) << readLocal.err.toStdString();
     const ToolRun readRemote = Tool({ "read", QString::fromStdString(remoteFile), "--port", QString::number(NetPort) });
@@ -113,17 +110,14 @@ TEST(KeyloomAtNetwork, FindReadAndWriteThroughSer2netAsOnALocalPort)
 
 TEST(KeyloomAtNetwork, SearchFindsTheDeviceBehindTheServerAfterTheLocalPorts)
 {
-    TempDir home;
-    ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
-    ScopedEnv homeEnv("HOME", home.Path());
-    TestPortMap map;
+    PrivateHome at;
     PtyPair silent;  // a local port with nothing on it, searched first
     fcntl(silent.Master(), F_SETFD, FD_CLOEXEC);
     fcntl(silent.Slave(), F_SETFD, FD_CLOEXEC);
-    map.Link(1, silent.SlavePath());
+    at.map.Link(1, silent.SlavePath());
     Device remote;
     Ser2netServer server(remote.line.SlavePath());
-    map.Link(NetPort, server.Url());
+    at.map.Link(NetPort, server.Url());
 
     const ToolRun found = Tool({ "find" });
     ASSERT_EQ(found.code, 0) << found.err.toStdString() << server.Log();

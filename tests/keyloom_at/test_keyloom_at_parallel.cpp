@@ -46,19 +46,16 @@ struct Device {
 
 TEST(KeyloomAtParallel, ASlowPortDoesNotHoldUpTheNextAndTheOutputKeepsPortOrder)
 {
-    TempDir home;
-    ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
-    ScopedEnv homeEnv("HOME", home.Path());
-    TestPortMap map;
+    PrivateHome at;
     SilentListener slow;
     Device device;
-    map.Link(2, slow.Url());
-    map.Link(4, device.line.SlavePath());
+    at.map.Link(2, slow.Url());
+    at.map.Link(4, device.line.SlavePath());
     SetupBlocks setup = SetupBlocks::FactoryDefaults();
     setup.Parameters.SetGapTimeMs(1234);
     CKeyloom_AT_SetupDocData doc;
     doc.Current = setup;
-    const QString file = QString::fromStdString(home.File("site.KLom_AT"));
+    const QString file = QString::fromStdString(at.home.File("site.KLom_AT"));
     QString error;
     ASSERT_TRUE(WriteSetupFile(file, doc, error)) << error.toStdString();
 
@@ -165,16 +162,13 @@ FindRun Find(const Device& watched, const MuteServer& mute)
 
 TEST(KeyloomAtParallel, FindAsksEveryPortAtOnceAndTakesTheDeviceTheSearchWouldTake)
 {
-    TempDir home;
-    ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
-    ScopedEnv homeEnv("HOME", home.Path());
-    TestPortMap map;
+    PrivateHome at;
     MuteServer mute;
     Device first(Serial("KA00004 "));
     Device second(Serial("KA00006 "));
-    map.Link(2, mute.Url());
-    map.Link(4, first.line.SlavePath());
-    map.Link(6, second.line.SlavePath());
+    at.map.Link(2, mute.Url());
+    at.map.Link(4, first.line.SlavePath());
+    at.map.Link(6, second.line.SlavePath());
 
     // No port remembered: the lowest port that answers, found while COM2
     // still waited for its answer; COM6 was asked too.
@@ -195,7 +189,7 @@ TEST(KeyloomAtParallel, FindAsksEveryPortAtOnceAndTakesTheDeviceTheSearchWouldTa
 
     // The port remembered is asked alone first, as the setup utility does:
     // the other ports hear nothing.
-    const QString profile = QString::fromStdString(home.File("config")) + QStringLiteral("/Velmora Systems/Keyloom AT Setup.conf");
+    const QString profile = QString::fromStdString(at.home.File("config")) + QStringLiteral("/Velmora Systems/Keyloom AT Setup.conf");
     QFile file(profile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << profile.toStdString();
     QString text = QString::fromUtf8(file.readAll());

@@ -106,4 +106,13 @@ std::string ToString(const std::vector<unsigned char>& bytes);
 // 0 when missing.
 long StatusKb(const char* key);
 
+// A home and configuration folder of the test's own, and a port map: what
+// a program the test starts reads and writes stays in them.
+struct PrivateHome {
+    TempDir home;
+    ScopedEnv config{"XDG_CONFIG_HOME", home.File("config")};
+    ScopedEnv homeEnv{"HOME", home.Path()};
+    TestPortMap map;
+};
+
 } // namespace velmora::testing
