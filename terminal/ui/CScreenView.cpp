@@ -415,10 +415,8 @@ void CScreenView::SetFloodFrameMs(int ms)
 void CScreenView::PaintPaced()
 {
     pace_.stop();
-    if (barsStale_) {
-        barsStale_ = false;
+    if (barsStale_)
         SyncBars();
-    }
     viewport()->update();
     floodFrame_.start();
     emit FramePaced();
@@ -426,6 +424,7 @@ void CScreenView::PaintPaced()
 
 void CScreenView::SyncBars()
 {
+    barsStale_ = false;
     syncing_ = true;
     auto* vertical = static_cast<CQuietScrollBar*>(verticalScrollBar());
     auto* sideways = static_cast<CQuietScrollBar*>(horizontalScrollBar());

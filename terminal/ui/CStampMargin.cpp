@@ -217,12 +217,11 @@ void CStampMargin::paintEvent(QPaintEvent* event)
                 formatter_.AppendTo(text, stamp->time, screen_->Stamps().PreviousOf(first));
         }
         const QRect rowRect(0, r * h, width(), h);
-        const size_t index = static_cast<size_t>(r);
-        QByteArray& old = drawnRows_[std::min(index, drawnRows_.size() - 1)];
+        const bool whole = (event->region() & rowRect) == QRegion(rowRect & rect());
+        QByteArray& old = drawnRows_[std::min(static_cast<size_t>(r), drawnRows_.size() - 1)];
         // A row wholly in the region and drawn before keeps its equal
-        // leading characters.
-        const bool known = onStore && index < drawnRows_.size() && (event->region() & rowRect) == QRegion(rowRect & rect()) &&
-                           (old.isEmpty() || old.front() != '\0');
+        // leading characters (the fallback font draws whole stamps).
+        const bool known = onStore && whole && rawFont_.isValid() && (old.isEmpty() || old.front() != '\0');
         qsizetype same = 0;
         if (known) {
             const qsizetype common = std::min(old.size(), text.size());
@@ -241,15 +240,14 @@ void CStampMargin::paintEvent(QPaintEvent* event)
                 painter.setFont(screen_->font());
                 painter.drawText(2, r * h + ascent, QString::fromLatin1(text));
             }
-            same = 0;
         } else {
             for (qsizetype i = same; i < text.size(); ++i) {
                 indexes.append(glyphs_[static_cast<size_t>(text[i] & 0x7F)]);
                 positions.append(QPointF(2 + static_cast<qreal>(i) * cell, r * h + ascent));
             }
         }
-        if (onStore && index < drawnRows_.size())
-            old = (event->region() & rowRect) == QRegion(rowRect & rect()) ? text : QByteArray(1, '\0');
+        if (onStore)
+            old = whole ? text : QByteArray(1, '\0');
     }
     if (!indexes.isEmpty()) {
         QGlyphRun run;
